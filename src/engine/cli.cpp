@@ -1,0 +1,80 @@
+#include "engine/cli.h"
+
+#include <cstring>
+#include <string>
+
+#include "engine/messages.h"
+#include "engine/script.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_FAILED = 1;
+
+int usage_error() {
+    print_usage();
+    flush_output();
+    return EXIT_FAILED;
+}
+
+}  // namespace
+
+int define_variable(const char* text) {
+    const char* equals = std::strchr(text, '=');
+    if (!equals) {
+        print_msg("the symbol = is required for key -D%s\n", text);
+        return 0;
+    }
+    std::string name(text, static_cast<std::size_t>(equals - text));
+    if (platform::set_env(name.c_str(), equals + 1)) return 1;
+    print_msg("can't set variable: %s\n", text);
+    return 0;
+}
+
+void print_usage() {
+    print_msg("version %s.%s built on %s ", VERSION, BUILD, BUILD_DATE);
+    print_msg("(ANSI)\n");
+    print_msg("TARVIK: allows you to execute batch scripts \n\tto process PowerBuilder libraries\n\n");
+    print_msg("usage: tarvik [options] <script.tvk>\n");
+    print_msg("\twhere options:\n");
+    print_msg("\t-D<key>=<value>          Set environment variable (repeatable)\n");
+    print_msg("\t-w                       Wait for user action at the end of the script\n");
+}
+
+void print_version() {
+    print_msg("version=%s.%s\n", VERSION, BUILD);
+    print_msg("type=ANSI\n");
+}
+
+int run_command_line(int argc, char** argv) {
+    const char* script = nullptr;
+    if (argc < 2) return usage_error();
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] != '-') {
+            if (script) return usage_error();
+            script = arg;
+            continue;
+        }
+        switch (arg[1]) {
+            case 'D':
+                if (!define_variable(arg + 2)) {
+                    flush_output();
+                    return EXIT_FAILED;
+                }
+                break;
+            case 'v':
+                print_version();
+                flush_output();
+                return EXIT_OK;
+            case 'w':
+                wait_at_end = true;
+                break;
+            default:
+                return usage_error();
+        }
+    }
+    if (!script) return usage_error();
+    return run_script(script);
+}

@@ -1,0 +1,101 @@
+#include "engine/commands.h"
+
+#include <string>
+
+#include "engine/messages.h"
+#include "engine/utility_commands.h"
+#include "orca/session.h"
+
+namespace {
+
+// Commands whose handlers are not part of this build are listed with a
+// null handler, so their names still match ahead of shorter ones.
+constexpr CommandEntry COMMANDS[] = {
+    {"session begin", session_begin_command, 1},
+    {"session end", session_end_command, 0},
+    {"copy item", nullptr, 4},
+    {"set application", nullptr, 2},
+    {"library create", nullptr, 2},
+    {"build app", nullptr, 1},
+    {"build exe", nullptr, 4},
+    {"build library", nullptr, 3},
+    {"sys", sys_command, 1},
+    {"timestamp", timestamp_command, 0},
+    {"delete item", nullptr, 3},
+    {"echo", echo_command, 1},
+    {"delete duplex", nullptr, 2},
+    {"regenerate", nullptr, 3},
+    {"regenerateall", nullptr, 0},
+    {"export", nullptr, 4},
+    {"import moveok", nullptr, 2},
+    {"import move", nullptr, 2},
+    {"import pbg2pbl any", nullptr, 2},
+    {"import pbg2pbl", nullptr, 2},
+    {"import", nullptr, 2},
+    {"cd", cd_command, 1},
+    {"target create lib", nullptr, 1},
+    {"target import any", nullptr, 2},
+    {"target import", nullptr, 2},
+    {"target set app", nullptr, 1},
+    {"target set liblist", nullptr, 1},
+    {"set exeinfo property", nullptr, 2},
+    {"profile string", profile_string_command, 3},
+    {"profile exeinfo", nullptr, 2},
+};
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+const CommandEntry* find_command(std::string_view line, std::size_t& params_at) {
+    for (const CommandEntry& entry : COMMANDS) {
+        if (auto at = match_command(line, entry.name)) {
+            params_at = *at;
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+ParamList build_params(std::string_view text, int count) {
+    ParamList params;
+    params.reserve(static_cast<std::size_t>(count));
+    for (int n = 1; n <= count; ++n) params.push_back(param_get(text, n).value_or(std::string()));
+    return params;
+}
+
+}  // namespace
+
+std::span<const CommandEntry> command_table() { return COMMANDS; }
+
+std::optional<std::size_t> match_command(std::string_view line, std::string_view name) {
+    if (line.substr(0, name.size()) != name) return std::nullopt;
+    std::size_t at = name.size();
+    if (at < line.size() && !is_blank(line[at])) return std::nullopt;
+    while (at < line.size() && is_blank(line[at])) ++at;
+    return at;
+}
+
+int dispatch_command(std::string_view line) {
+    std::size_t params_at = 0;
+    const CommandEntry* command = find_command(line, params_at);
+    if (!command) {
+        print_location();
+        print_msg("unknown command: %s\n", std::string(line).c_str());
+        return 0;
+    }
+    if (command != &COMMANDS[0] && !require_session()) return 0;
+
+    std::string_view text = line.substr(params_at);
+    int count = param_count(text);
+    if (count != command->expected_count) {
+        print_location();
+        print_msg("wrong parm count=%i for command \"%s\"\n", count, command->name);
+        return 0;
+    }
+    if (!command->handler) {
+        print_location();
+        print_msg("command \"%s\" is not available in this build\n", command->name);
+        return 0;
+    }
+    ParamList params = build_params(text, count);
+    return command->handler(params);
+}

@@ -1,0 +1,29 @@
+// The script's command vocabulary and the dispatcher.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "engine/params.h"
+
+// Does a command's work; non-zero means success.
+using CommandHandler = int (*)(ParamList& params);
+
+struct CommandEntry {
+    const char* name;  // as written in scripts; may hold single blanks
+    CommandHandler handler;
+    int expected_count;  // the exact number of parameters
+};
+
+// Rows are tried from the top and the first match wins, so a row whose name
+// begins another row's name followed by a blank stands behind that row.
+// Row 0, "session begin", is the one command allowed without a session.
+std::span<const CommandEntry> command_table();
+
+// Offset in `line` where the parameters of command `name` begin, or nothing
+// when `line` is not that command.
+std::optional<std::size_t> match_command(std::string_view line, std::string_view name);
+
+// Runs one script line (already stripped of surrounding blanks and line ends).
+int dispatch_command(std::string_view line);

@@ -1,0 +1,138 @@
+#include "engine/script.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/commands.h"
+#include "engine/messages.h"
+#include "engine/text.h"
+#include "orca/session.h"
+
+ScriptPosition script_position;
+bool wait_at_end = false;
+
+namespace {
+
+constexpr const char* LIBLIST_BEGIN = "set liblist begin";
+constexpr const char* LIBLIST_END = "set liblist end";
+
+// State of the reader while one script runs.
+struct ScriptRun {
+    bool in_liblist_block = false;
+};
+
+std::size_t last_separator(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    const char* backslash = std::strrchr(path, '\\');
+    const char* last = slash > backslash ? slash : backslash;
+    return last ? static_cast<std::size_t>(last - path) : std::string::npos;
+}
+
+// The text of a line ends at its first NUL byte, as it does for every
+// C string handed on to commands and the ORCA library.
+void cut_at_nul(std::string& line) {
+    std::size_t nul = line.find('\0');
+    if (nul != std::string::npos) line.resize(nul);
+}
+
+int run_liblist_line(ScriptRun& run, const std::string& line) {
+    if (line != LIBLIST_END) return add_liblist_line(line);
+    run.in_liblist_block = false;
+    return require_session() && apply_library_list();
+}
+
+int run_line(ScriptRun& run, const std::string& line) {
+    if (run.in_liblist_block) return run_liblist_line(run, line);
+    if (line == LIBLIST_BEGIN) {
+        run.in_liblist_block = true;
+        return 1;
+    }
+    return dispatch_command(line);
+}
+
+// Reads and runs lines until the end of the script (true) or the first
+// failing line (false).
+bool run_lines(platform::TextFile& file) {
+    ScriptRun run;
+    std::string line;
+    while (read_script_line(file, line)) {
+        ++script_position.line_number;
+        if (line.size() > MAX_LINE_LENGTH) {
+            print_location();
+            print_msg("line is longer then 4000 symbols\n");
+            return false;
+        }
+        cut_at_nul(line);
+        trim_chars(line, LINE_BLANKS);
+        if (line.empty() || line[0] == '#') continue;
+        if (!run_line(run, line)) return false;
+    }
+    return true;
+}
+
+int finish_script(bool success) {
+    end_session();
+    print_msg(success ? "\nOK\n" : "\nFAIL\n");
+    update_title(success ? "[+] " : "[!] ");
+    wait_for_key();
+    flush_output();
+    return success ? 0 : 1;
+}
+
+}  // namespace
+
+bool read_script_line(platform::TextFile& file, std::string& line) {
+    line.clear();
+    while (line.size() < LINE_BUFFER_SIZE - 1) {
+        int c = platform::text_getc(file);
+        if (c == EOF) break;
+        line += static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    return !line.empty();
+}
+
+void enter_script_dir(const char* path, const std::string& script_file) {
+    std::size_t separator = last_separator(path);
+    if (separator != std::string::npos && separator != 0)
+        platform::set_current_dir(std::string(path, separator).c_str());
+
+    std::vector<platform::FoundFile> found;
+    if (platform::find_files(script_file.c_str(), found))
+        script_position.script_name = found.front().name;
+    else
+        script_position.script_name = "Wrong filename!";
+}
+
+void update_title(const char* prefix) {
+    std::string title = prefix + script_position.script_name + " - tarvik";
+    platform::set_console_title(title.c_str());
+}
+
+void wait_for_key() {
+    if (!wait_at_end) return;
+    print_msg("press any key ...");
+    flush_output();
+    platform::wait_key();
+}
+
+int run_script(const char* path) {
+    // A relative path names the file as seen from where the program started.
+    std::string script_file = platform::full_path(path);
+    enter_script_dir(path, script_file);
+    update_title("");
+
+    script_position.line_number = 0;
+    bool success = false;
+    {
+        platform::TextFile file;
+        int error_number = 0;
+        if (platform::open_text(file, script_file.c_str(), error_number)) {
+            success = run_lines(file);
+        } else {
+            print_system_error();
+            print_msg("can't open script file \"%s\". errno=%i\n", path, error_number);
+        }
+    }
+    return finish_script(success);
+}

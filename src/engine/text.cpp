@@ -1,0 +1,25 @@
+#include "engine/text.h"
+
+#include <cstring>
+
+static bool in_set(char c, const char* set) {
+    return c != '\0' && std::strchr(set, c) != nullptr;
+}
+
+void trim_chars(std::string& text, const char* set) {
+    std::size_t end = text.size();
+    while (end > 0 && in_set(text[end - 1], set)) --end;
+    std::size_t start = 0;
+    while (start < end && in_set(text[start], set)) ++start;
+    text = text.substr(start, end - start);
+}
+
+void cut_trailing_blanks(std::string& text) {
+    std::size_t end = text.size();
+    while (end > 0) {
+        unsigned char c = static_cast<unsigned char>(text[end - 1]);
+        if (c > 32) break;
+        --end;
+    }
+    text.resize(end);
+}

@@ -1,0 +1,44 @@
+#include "engine/utility_commands.h"
+
+#include "engine/messages.h"
+#include "platform/platform.h"
+
+int echo_command(ParamList& params) {
+    print_msg("%s\n", params[0].c_str());
+    return 1;
+}
+
+int timestamp_command(ParamList&) {
+    platform::LocalTime now = platform::local_time();
+    print_msg("%04i.%02i.%02i %02i:%02i:%02i.%03i\n", now.year, now.month, now.day, now.hour,
+              now.minute, now.second, now.millisecond);
+    return 1;
+}
+
+int sys_command(ParamList& params) {
+    // The command writes to the same standard output: what we printed must
+    // reach a redirected log before it does.
+    flush_output();
+    if (platform::run_command(params[0].c_str()) == 0) return 1;
+    print_location();
+    print_msg("error calling system command\n");
+    return 0;
+}
+
+int cd_command(ParamList& params) {
+    if (platform::set_current_dir(params[0].c_str())) return 1;
+    print_system_error();
+    return 0;
+}
+
+int profile_string_command(ParamList& params) {
+    const std::string& file = params[0];
+    const std::string& section = params[1];
+    const std::string& key = params[2];
+    std::string value =
+        platform::profile_string(file.c_str(), section.c_str(), key.c_str(), PROFILE_VALUE_SIZE);
+    if (platform::set_env(key.c_str(), value.c_str())) return 1;
+    print_location();
+    print_msg("can't set environment variable \"%s\".\n", key.c_str());
+    return 0;
+}

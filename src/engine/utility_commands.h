@@ -1,0 +1,14 @@
+// Commands that do not touch libraries: log text, time stamps, operating
+// system commands, the current directory and INI values.
+#pragma once
+
+#include "engine/params.h"
+
+int echo_command(ParamList& params);
+int timestamp_command(ParamList& params);
+int sys_command(ParamList& params);
+int cd_command(ParamList& params);
+int profile_string_command(ParamList& params);
+
+// Values read by "profile string" are cut to this buffer, terminator included.
+inline constexpr std::size_t PROFILE_VALUE_SIZE = 1024;

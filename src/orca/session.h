@@ -1,0 +1,63 @@
+// The ORCA session: the loaded library, the open session, the library list
+// and the version information for the next executable.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/params.h"
+#include "orca/orca_api.h"
+#include "platform/platform.h"
+
+// PBD flag of a library-list line that was neither "1" nor "0".
+inline constexpr std::int32_t PBD_FLAG_INVALID = -99;
+
+struct LibListEntry {
+    std::string library_path;
+    // 1: built as a dynamic library of its own; 0: goes into the executable.
+    std::int32_t pbd_flag = 1;
+    std::string pbr_path;  // the PBR file of its dynamic library; empty when none
+};
+
+// Property names of the version information, in the library's field order;
+// also the keys read from INI files.
+inline constexpr std::array<const char*, EXE_INFO_FIELDS> EXE_INFO_PROPERTY_NAMES = {
+    "companyname",    "productname", "description",
+    "copyright",      "fileversion", "fileversionnum",
+    "productversion", "productversionnum", "manifestinfo"};
+
+// The owned texts behind an ExeInfo record; an unset property has no value.
+struct ExeInfoTexts {
+    std::array<std::optional<std::string>, EXE_INFO_FIELDS> values;
+};
+
+// The record handed to the library, pointing into `texts`.
+ExeInfo exe_info_record(const ExeInfoTexts& texts);
+
+struct SessionState {
+    platform::Module orca_module = nullptr;
+    OrcaHandle session_handle = 0;
+    std::vector<LibListEntry> library_list;  // in the order the lines were given
+    bool list_applied = false;
+    // Survives "session end"; dropped by the next "session begin".
+    std::optional<ExeInfoTexts> exe_info;
+};
+extern SessionState session_state;
+
+int session_begin_command(ParamList& params);
+int session_end_command(ParamList& params);
+
+// Closes an open session, drops the library list and unloads the library.
+// Always succeeds.
+int end_session();
+
+// One line of a library-list block: library[, pbd flag[, pbr file]].
+int add_liblist_line(const std::string& line);
+// Hands the collected list to the session.
+int apply_library_list();
+// Starts a list taken from elsewhere than a script block; refused while one exists.
+int begin_library_list();
+void free_exe_info();

@@ -1,0 +1,120 @@
+// The services tarvik needs from the operating system, in one neutral header.
+//
+// The program was born on Windows and its scripts assume Windows behaviour:
+// file search with wildcards, %NAME% expansion, INI files, text-mode reads.
+// Each function here does what its Win32 counterpart does wherever a script
+// can observe it; platform-win32.cpp calls the Win32 functions themselves,
+// platform-posix.cpp re-creates their behaviour.
+//
+// Failing calls record an error that last_error_text() describes, the way
+// GetLastError() and FormatMessageA() work together on Windows.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Calling convention of the ORCA exports and their callbacks: __stdcall on
+// 32-bit Windows, the platform default everywhere else.
+#if defined(_WIN32) && !defined(_WIN64)
+#define TARVIK_WINAPI __stdcall
+#else
+#define TARVIK_WINAPI
+#endif
+
+#if defined(__GNUC__)
+#define TARVIK_PRINTF(fmt, first) __attribute__((format(printf, fmt, first)))
+#else
+#define TARVIK_PRINTF(fmt, first)
+#endif
+
+namespace platform {
+
+// ---- errors ---------------------------------------------------------------
+
+// The operating system's text for the last failed call of this layer
+// (without a trailing line end on POSIX; Windows texts end in CR LF).
+std::string last_error_text();
+
+// ---- dynamic libraries ----------------------------------------------------
+// One three-step contract: open, look up, close. A failed open or look-up
+// leaves its reason in last_error_text().
+
+using Module = void*;
+
+// A name without any separator is first looked for beside the executable.
+Module open_library(const char* path);
+void* find_symbol(Module module, const char* name);
+void close_library(Module module);
+
+// ---- files and directories --------------------------------------------------
+
+struct FoundFile {
+    std::string name;  // as the file system spells it, without directory
+    bool is_directory = false;
+};
+
+// FindFirstFileA/FindNextFileA: every name matching the last component of
+// `pattern` (wildcards * and ?), in the directory's order. Returns false and
+// records the error when nothing matches.
+bool find_files(const char* pattern, std::vector<FoundFile>& found);
+
+bool set_current_dir(const char* path);
+std::string current_dir();
+// GetFullPathNameA: `path` joined to the current directory, "." and ".." folded.
+std::string full_path(const char* path);
+// A file or a directory of that name exists.
+bool path_exists(const char* path);
+bool delete_file(const char* path);
+
+// fopen with the layer's separator rules; `mode` as for fopen.
+FILE* open_file(const char* path, const char* mode);
+
+// A file read in Windows text mode: CR LF reads as LF and byte 26 ends the
+// input. Closed by its destructor.
+struct TextFile {
+    FILE* stream = nullptr;
+    bool at_end = false;
+    int pending = -1;  // a byte read ahead, -1 when none
+
+    TextFile() = default;
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    ~TextFile();
+};
+
+// Opens `path` for text reading; on failure returns false, leaves errno's value
+// in `error_number` and records the error.
+bool open_text(TextFile& file, const char* path, int& error_number);
+// The next character after translation, or EOF.
+int text_getc(TextFile& file);
+
+// ---- environment ------------------------------------------------------------
+
+bool set_env(const char* name, const char* value);
+// ExpandEnvironmentStringsA: %NAME% of a set variable becomes its value;
+// unknown references and lone percent signs stay.
+std::string expand_env(const char* text);
+// GetPrivateProfileStringA with an empty default and a buffer of
+// `buffer_size` characters (the value is cut to buffer_size - 1).
+std::string profile_string(const char* file, const char* section, const char* key,
+                           std::size_t buffer_size);
+
+// ---- time, console, processes ----------------------------------------------
+
+struct LocalTime {
+    int year, month, day, hour, minute, second, millisecond;
+};
+LocalTime local_time();
+
+// Sets the console window title; no effect when there is no console.
+void set_console_title(const char* title);
+// One key press without echo, or one byte of redirected input; the end of
+// input counts as a key.
+void wait_key();
+// Runs a command line through the system's command interpreter; 0 means the
+// command ended with exit status 0.
+int run_command(const char* command_line);
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+#include "engine/text.h"
+
+#include <gtest/gtest.h>
+
+TEST(TrimChars, StripsSetCharactersAtBothEndsOnly) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"  a b \r\n", "a b"},
+        {" \t\r\n", ""},
+        {"", ""},
+        {"#x # y", "#x # y"},
+        {"\tx\t", "x"},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        trim_chars(text, LINE_BLANKS);
+        EXPECT_EQ(text, c.expected) << "input: " << c.text;
+    }
+}
+
+TEST(CutTrailingBlanks, CutsControlCharactersButKeepsHighBytes) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"The file was not found.\r\n", "The file was not found."},
+        {"x \x01\x1f\t", "x"},
+        {"caf\xe9", "caf\xe9"},
+        {"\r\n  ", ""},
+        {" lead", " lead"},
+    };
+    for (Case& c : cases) {
+        cut_trailing_blanks(c.text);
+        EXPECT_EQ(c.text, c.expected);
+    }
+}
