@@ -1,6 +1,5 @@
 #include "engine/params.h"
 
-#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -53,9 +52,8 @@ TEST(ParamUnescape, DecodesEscapesAndTrims) {
 
 TEST(ParamGet, ExpandsVariablesAfterUnescaping) {
     ASSERT_TRUE(platform::set_env("TARVIK_TEST_VALUE", " a, b "));
-    std::unsetenv("TARVIK_TEST_UNSET");
     EXPECT_EQ(param_get("%%TARVIK_TEST_VALUE%%,x", 1), " a, b ");
-    EXPECT_EQ(param_get("x, %%TARVIK_TEST_UNSET%%", 2), "%TARVIK_TEST_UNSET%");
+    EXPECT_EQ(param_get("x, %%TARVIK_TEST_NEVER_SET%%", 2), "%TARVIK_TEST_NEVER_SET%");
     EXPECT_EQ(param_get("a,,c", 2), "");
     EXPECT_FALSE(param_get("a,b", 3).has_value());
 }
