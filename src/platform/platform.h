@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,8 @@ struct FoundFile {
 };
 
 // FindFirstFileA/FindNextFileA: every name matching the last component of
-// `pattern` (wildcards * and ?), in the directory's order. Returns false and
-// records the error when nothing matches.
+// `pattern` (wildcards * and ?), in the directory's order. `found` is emptied
+// first. Returns false and records the error when nothing matches.
 bool find_files(const char* pattern, std::vector<FoundFile>& found);
 
 bool set_current_dir(const char* path);
@@ -92,6 +93,8 @@ int text_getc(TextFile& file);
 
 // ---- environment ------------------------------------------------------------
 
+// SetEnvironmentVariableA: an empty value sets the variable to empty, a null
+// value removes it. An empty name or one holding '=' fails.
 bool set_env(const char* name, const char* value);
 // ExpandEnvironmentStringsA: %NAME% of a set variable becomes its value;
 // unknown references and lone percent signs stay.
@@ -118,3 +121,19 @@ void wait_key();
 int run_command(const char* command_line);
 
 }  // namespace platform
+
+namespace platform::detail {
+
+// The file profile_string() reads: a name without any separator lives in the
+// Windows directory when one is known (null or empty when not), as Windows
+// keeps its INI files there; any other name is taken as given.
+inline std::string profile_file_path(const char* file, const char* windows_dir) {
+    bool bare_name = std::strpbrk(file, "/\\") == nullptr;
+    if (!bare_name || windows_dir == nullptr || *windows_dir == '\0') return file;
+    std::string path = windows_dir;
+    char last = path.back();
+    if (last != '/' && last != '\\') path += '/';
+    return path + file;
+}
+
+}  // namespace platform::detail

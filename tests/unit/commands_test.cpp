@@ -31,10 +31,10 @@ TEST(CommandTable, LongerNamesStandBeforeTheirPrefixes) {
     EXPECT_STREQ(table[0].name, "session begin");
     for (std::size_t i = 0; i < table.size(); ++i) {
         for (std::size_t j = i + 1; j < table.size(); ++j) {
-            std::string earlier = table[i].name;
-            std::string later = std::string(table[j].name) + " ";
-            EXPECT_NE(earlier.rfind(later, 0), 0u)
-                << table[j].name << " would shadow " << table[i].name;
+            std::string earlier = std::string(table[i].name) + " ";
+            std::string later = table[j].name;
+            EXPECT_NE(later.rfind(earlier, 0), 0u)
+                << table[i].name << " shadows " << table[j].name;
         }
     }
 }

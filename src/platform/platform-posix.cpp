@@ -1,0 +1,624 @@
+// The services of platform.h re-created on POSIX systems.
+//
+// Scripts written on Windows must run here unchanged: every path handed to
+// the operating system has its backslashes turned into slashes, file names
+// match without regard to letter case, and text files read the way the
+// Windows C runtime reads them in text mode.
+#include "platform/platform.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+namespace platform {
+namespace {
+
+// Ctrl-Z: the Windows C runtime ends a text-mode read at this byte.
+constexpr int END_OF_TEXT_BYTE = 26;
+constexpr const char* INI_BLANKS = " \t\r\v\f";
+
+// ---- error record ----------------------------------------------------------
+
+struct LastError {
+    int number = 0;
+    std::string loader_text;  // the loader's own words win when present
+};
+
+thread_local LastError last_error;
+
+void record_errno(int number) {
+    last_error.number = number;
+    last_error.loader_text.clear();
+}
+
+void record_loader_error() {
+    const char* text = dlerror();
+    last_error.number = 0;
+    last_error.loader_text = text != nullptr ? text : "unknown dynamic loader error";
+}
+
+// strerror_r has a GNU and an XSI flavour; one of these overloads fits.
+[[maybe_unused]] std::string strerror_result(int result, const char* buffer, int number) {
+    if (result == 0) return buffer;
+    return "Unknown error " + std::to_string(number);
+}
+
+[[maybe_unused]] std::string strerror_result(const char* result, const char*, int) {
+    return result;
+}
+
+std::string errno_text(int number) {
+    char buffer[256] = {};
+    return strerror_result(strerror_r(number, buffer, sizeof buffer), buffer, number);
+}
+
+// Windows reports a directory opened as a file as "access denied" and a file
+// used as a directory as "path not found"; scripts see the Windows codes.
+int windows_errno(int number) {
+    if (number == EISDIR) return EACCES;
+    if (number == ENOTDIR) return ENOENT;
+    return number;
+}
+
+void record_windows_errno(int number) {
+    errno = windows_errno(number);
+    record_errno(errno);
+}
+
+// ---- text helpers ----------------------------------------------------------
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+bool has_separator(const char* path) { return std::strpbrk(path, "/\\") != nullptr; }
+
+char fold_case(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equal_ignoring_case(const std::string& a, const char* b) {
+    std::size_t length = std::strlen(b);
+    if (a.size() != length) return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (fold_case(a[i]) != fold_case(b[i])) return false;
+    }
+    return true;
+}
+
+bool ends_with_ignoring_case(const std::string& text, const char* tail) {
+    std::size_t length = std::strlen(tail);
+    return text.size() >= length && equal_ignoring_case(text.substr(text.size() - length), tail);
+}
+
+std::string trimmed(const std::string& text, const char* blanks) {
+    std::size_t start = text.find_first_not_of(blanks);
+    if (start == std::string::npos) return {};
+    std::size_t end = text.find_last_not_of(blanks);
+    return text.substr(start, end - start + 1);
+}
+
+// The spelling the operating system understands: slashes only.
+std::string os_path(const char* path) {
+    std::string converted = path != nullptr ? path : "";
+    for (char& c : converted) {
+        if (c == '\\') c = '/';
+    }
+    return converted;
+}
+
+// ---- wildcard matching -----------------------------------------------------
+
+bool has_wildcards(const std::string& text) {
+    return text.find_first_of("*?") != std::string::npos;
+}
+
+// Windows lets a trailing ".*" match the end of a name, so "*.*" and
+// "name.*" also find names without a dot.
+bool is_dot_star_tail(const char* pattern) {
+    if (*pattern != '.' || pattern[1] != '*') return false;
+    for (++pattern; *pattern == '*'; ++pattern) {
+    }
+    return *pattern == '\0';
+}
+
+bool wildcard_match(const char* pattern, const char* name) {
+    while (*pattern != '\0') {
+        if (*pattern == '*') {
+            while (*pattern == '*') ++pattern;
+            if (*pattern == '\0') return true;
+            for (;; ++name) {
+                if (wildcard_match(pattern, name)) return true;
+                if (*name == '\0') return false;
+            }
+        }
+        if (*name == '\0') return is_dot_star_tail(pattern);
+        if (*pattern != '?' && fold_case(*pattern) != fold_case(*name)) return false;
+        ++pattern;
+        ++name;
+    }
+    return *name == '\0';
+}
+
+// ---- directory search ------------------------------------------------------
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+bool is_directory_path(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool is_directory_entry(const std::string& dir, const dirent& entry) {
+    if (entry.d_type == DT_DIR) return true;
+    if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK) return false;
+    return is_directory_path(dir + "/" + entry.d_name);
+}
+
+// A name without wildcards names one file: its exact spelling if present,
+// otherwise the first spelling that differs only in letter case.
+void keep_single_name(std::vector<FoundFile>& found, const std::string& name) {
+    if (found.size() <= 1) return;
+    for (const FoundFile& file : found) {
+        if (file.name == name) {
+            found = {file};
+            return;
+        }
+    }
+    found.resize(1);
+}
+
+void split_search_pattern(const char* pattern, std::string& dir, std::string& name) {
+    std::string path = os_path(pattern);
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        dir = ".";
+        name = path;
+        return;
+    }
+    dir = path.substr(0, slash == 0 ? 1 : slash);
+    name = path.substr(slash + 1);
+}
+
+// ---- paths -----------------------------------------------------------------
+
+std::vector<std::string> path_components(const std::string& path) {
+    std::vector<std::string> components;
+    std::string part;
+    for (char c : path + '/') {
+        if (!is_separator(c)) {
+            part += c;
+            continue;
+        }
+        if (part == "..") {
+            if (!components.empty()) components.pop_back();
+        } else if (!part.empty() && part != ".") {
+            components.push_back(part);
+        }
+        part.clear();
+    }
+    return components;
+}
+
+// "." and ".." folded by spelling alone, as GetFullPathNameA does; a
+// trailing separator stays.
+std::string folded_absolute_path(const std::string& path) {
+    std::string folded;
+    for (const std::string& component : path_components(path)) folded += "/" + component;
+    if (folded.empty()) return "/";
+    if (is_separator(path.back())) folded += '/';
+    return folded;
+}
+
+// ---- libraries -------------------------------------------------------------
+
+std::string executable_dir() {
+    char buffer[4096];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (length <= 0) return {};
+    std::string path(buffer, static_cast<std::size_t>(length));
+    return path.substr(0, path.rfind('/'));
+}
+
+bool is_regular_file(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+Module load_library_file(const std::string& path) {
+    dlerror();
+    Module module = dlopen(path.c_str(), RTLD_NOW);
+    if (module == nullptr) record_loader_error();
+    return module;
+}
+
+// Windows looks beside the program first; scripts name libraries "X.dll",
+// which this system calls libX.so. True when a candidate file was there,
+// whether or not it loaded.
+bool load_beside_executable(const std::string& name, Module& module) {
+    std::string dir = executable_dir();
+    if (dir.empty()) return false;
+    std::vector<std::string> candidates = {dir + "/" + name};
+    if (ends_with_ignoring_case(name, ".dll")) {
+        candidates.push_back(dir + "/lib" + name.substr(0, name.size() - 4) + ".so");
+    }
+    for (const std::string& candidate : candidates) {
+        if (!is_regular_file(candidate)) continue;
+        module = load_library_file(candidate);
+        return true;
+    }
+    return false;
+}
+
+// ---- text files and INI files ----------------------------------------------
+
+bool read_text_line(TextFile& file, std::string& line) {
+    line.clear();
+    int c = text_getc(file);
+    if (c == EOF) return false;
+    for (; c != EOF && c != '\n'; c = text_getc(file)) line += static_cast<char>(c);
+    return true;
+}
+
+std::string unquoted(const std::string& value) {
+    if (value.size() < 2) return value;
+    char first = value.front();
+    if ((first != '"' && first != '\'') || value.back() != first) return value;
+    return value.substr(1, value.size() - 2);
+}
+
+// Only the first section of the wanted name is searched, and its first
+// line with the wanted key gives the value.
+bool find_profile_value(TextFile& ini, const char* section, const char* key, std::string& value) {
+    bool in_section = false;
+    bool section_seen = false;
+    std::string line;
+    while (read_text_line(ini, line)) {
+        line = trimmed(line, INI_BLANKS);
+        if (line.empty() || line[0] == ';') continue;
+        if (line[0] == '[') {
+            if (section_seen) return false;
+            std::string name = trimmed(line.substr(1, line.find(']') - 1), INI_BLANKS);
+            in_section = equal_ignoring_case(name, section);
+            section_seen = in_section;
+            continue;
+        }
+        if (!in_section) continue;
+        std::size_t equals = line.find('=');
+        if (!equal_ignoring_case(trimmed(line.substr(0, equals), INI_BLANKS), key)) continue;
+        if (equals != std::string::npos) {
+            value = unquoted(trimmed(line.substr(equals + 1), INI_BLANKS));
+        }
+        return true;
+    }
+    return false;
+}
+
+// ---- console ---------------------------------------------------------------
+
+// The terminal mode to put back should Ctrl-C or a kill end the key wait;
+// a signal handler can touch nothing richer.
+termios saved_terminal_mode{};
+
+void restore_terminal_and_reraise(int signal_number) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal_mode);
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+struct KeyWaitSignals {
+    struct sigaction old_interrupt {};
+    struct sigaction old_terminate {};
+};
+
+void install_key_wait_signals(KeyWaitSignals& saved) {
+    struct sigaction action {};
+    action.sa_handler = restore_terminal_and_reraise;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &saved.old_interrupt);
+    sigaction(SIGTERM, &action, &saved.old_terminate);
+}
+
+void restore_key_wait_signals(const KeyWaitSignals& saved) {
+    sigaction(SIGINT, &saved.old_interrupt, nullptr);
+    sigaction(SIGTERM, &saved.old_terminate, nullptr);
+}
+
+bool read_one_byte(unsigned char& byte) {
+    for (;;) {
+        ssize_t count = read(STDIN_FILENO, &byte, 1);
+        if (count == 1) return true;
+        if (count == 0 || errno != EINTR) return false;
+    }
+}
+
+// Arrow and function keys arrive as escape sequences; the rest of the
+// sequence belongs to the same key press. It follows within a tenth of a
+// second, the shortest wait the terminal offers.
+void drain_escape_sequence(const termios& raw_mode) {
+    termios polling = raw_mode;
+    polling.c_cc[VMIN] = 0;
+    polling.c_cc[VTIME] = 1;
+    tcsetattr(STDIN_FILENO, TCSANOW, &polling);
+    unsigned char byte = 0;
+    while (read(STDIN_FILENO, &byte, 1) == 1) {
+    }
+}
+
+void wait_terminal_key() {
+    if (tcgetattr(STDIN_FILENO, &saved_terminal_mode) != 0) return;
+    KeyWaitSignals saved_signals;
+    install_key_wait_signals(saved_signals);
+    termios raw_mode = saved_terminal_mode;
+    raw_mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw_mode.c_cc[VMIN] = 1;
+    raw_mode.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
+    unsigned char byte = 0;
+    if (read_one_byte(byte) && byte == 0x1b) drain_escape_sequence(raw_mode);
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal_mode);
+    restore_key_wait_signals(saved_signals);
+}
+
+}  // namespace
+
+// ---- errors ---------------------------------------------------------------
+
+std::string last_error_text() {
+    if (!last_error.loader_text.empty()) return last_error.loader_text;
+    return errno_text(last_error.number);
+}
+
+// ---- dynamic libraries ----------------------------------------------------
+
+Module open_library(const char* path) {
+    if (path == nullptr || *path == '\0') {
+        record_errno(ENOENT);
+        return nullptr;
+    }
+    std::string name = os_path(path);
+    Module module = nullptr;
+    if (!has_separator(path) && load_beside_executable(name, module)) return module;
+    return load_library_file(name);
+}
+
+void* find_symbol(Module module, const char* name) {
+    if (module == nullptr) {
+        record_errno(EINVAL);
+        return nullptr;
+    }
+    dlerror();
+    void* symbol = dlsym(module, name);
+    if (symbol == nullptr) record_loader_error();
+    return symbol;
+}
+
+void close_library(Module module) {
+    if (module != nullptr) dlclose(module);
+}
+
+// ---- files and directories --------------------------------------------------
+
+bool find_files(const char* pattern, std::vector<FoundFile>& found) {
+    found.clear();
+    std::string dir;
+    std::string name_pattern;
+    split_search_pattern(pattern, dir, name_pattern);
+    DirHandle handle(opendir(dir.c_str()));
+    if (!handle) {
+        record_errno(errno == ENOTDIR ? ENOENT : errno);
+        return false;
+    }
+    while (const dirent* entry = readdir(handle.get())) {
+        if (!wildcard_match(name_pattern.c_str(), entry->d_name)) continue;
+        found.push_back({entry->d_name, is_directory_entry(dir, *entry)});
+    }
+    if (!has_wildcards(name_pattern)) keep_single_name(found, name_pattern);
+    if (found.empty()) {
+        record_errno(ENOENT);
+        return false;
+    }
+    return true;
+}
+
+bool set_current_dir(const char* path) {
+    if (chdir(os_path(path).c_str()) == 0) return true;
+    record_windows_errno(errno);
+    return false;
+}
+
+std::string current_dir() {
+    std::vector<char> buffer(512);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) {
+            record_errno(errno);
+            return {};
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+std::string full_path(const char* path) {
+    if (path == nullptr || *path == '\0') {
+        record_errno(EINVAL);
+        return {};
+    }
+    if (is_separator(path[0])) return folded_absolute_path(path);
+    return folded_absolute_path(current_dir() + "/" + path);
+}
+
+bool path_exists(const char* path) {
+    struct stat info {};
+    if (stat(os_path(path).c_str(), &info) == 0) return true;
+    record_windows_errno(errno);
+    return false;
+}
+
+bool delete_file(const char* path) {
+    if (unlink(os_path(path).c_str()) == 0) return true;
+    record_windows_errno(errno);
+    return false;
+}
+
+FILE* open_file(const char* path, const char* mode) {
+    std::string posix_mode = mode;
+    std::erase(posix_mode, 't');
+    FILE* stream = std::fopen(os_path(path).c_str(), posix_mode.c_str());
+    if (stream == nullptr) {
+        record_windows_errno(errno);
+        return nullptr;
+    }
+    struct stat info {};
+    if (fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(stream);
+        record_windows_errno(EISDIR);
+        return nullptr;
+    }
+    return stream;
+}
+
+TextFile::~TextFile() {
+    if (stream != nullptr) std::fclose(stream);
+}
+
+bool open_text(TextFile& file, const char* path, int& error_number) {
+    if (file.stream != nullptr) std::fclose(file.stream);
+    file.at_end = false;
+    file.pending = -1;
+    file.stream = open_file(path, "rb");
+    if (file.stream != nullptr) return true;
+    error_number = errno;
+    return false;
+}
+
+int text_getc(TextFile& file) {
+    if (file.at_end || file.stream == nullptr) return EOF;
+    int c = file.pending;
+    file.pending = -1;
+    if (c < 0) c = std::fgetc(file.stream);
+    if (c == EOF || c == END_OF_TEXT_BYTE) {
+        file.at_end = true;
+        return EOF;
+    }
+    if (c != '\r') return c;
+    int next = std::fgetc(file.stream);
+    if (next == '\n') return '\n';
+    if (next == EOF) {
+        file.at_end = true;
+    } else {
+        file.pending = next;
+    }
+    return '\r';
+}
+
+// ---- environment ------------------------------------------------------------
+
+bool set_env(const char* name, const char* value) {
+    if (name == nullptr || *name == '\0' || std::strchr(name, '=') != nullptr) {
+        record_errno(EINVAL);
+        return false;
+    }
+    int result = value != nullptr ? setenv(name, value, 1) : unsetenv(name);
+    if (result == 0) return true;
+    record_errno(errno);
+    return false;
+}
+
+// An unknown reference keeps its first '%' and the scan goes on at its
+// closing '%', which may open the next reference.
+std::string expand_env(const char* text) {
+    std::string source = text;
+    std::string expanded;
+    std::size_t position = 0;
+    while (position < source.size()) {
+        std::size_t open = source.find('%', position);
+        std::size_t close = open == std::string::npos ? open : source.find('%', open + 1);
+        if (close == std::string::npos) break;
+        expanded.append(source, position, open - position);
+        std::string name = source.substr(open + 1, close - open - 1);
+        const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
+        if (value != nullptr) {
+            expanded += value;
+            position = close + 1;
+        } else {
+            expanded += '%' + name;
+            position = close;
+        }
+    }
+    if (position < source.size()) expanded.append(source, position);
+    return expanded;
+}
+
+std::string profile_string(const char* file, const char* section, const char* key,
+                           std::size_t buffer_size) {
+    if (buffer_size == 0) return {};
+    std::string path = detail::profile_file_path(file, std::getenv("WINDIR"));
+    TextFile ini;
+    int error_number = 0;
+    if (!open_text(ini, path.c_str(), error_number)) return {};
+    std::string value;
+    find_profile_value(ini, section, key, value);
+    if (value.size() > buffer_size - 1) value.resize(buffer_size - 1);
+    return value;
+}
+
+// ---- time, console, processes ----------------------------------------------
+
+LocalTime local_time() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm parts{};
+    localtime_r(&now.tv_sec, &parts);
+    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,   parts.tm_hour,
+            parts.tm_min,         parts.tm_sec,     static_cast<int>(now.tv_nsec / 1000000)};
+}
+
+// Control bytes are left out: a BEL or ESC in the title would end the
+// sequence early and spill the rest onto the screen.
+void set_console_title(const char* title) {
+    if (!isatty(STDOUT_FILENO)) return;
+    std::fputs("\033]0;", stdout);
+    for (const char* c = title; *c != '\0'; ++c) {
+        if (static_cast<unsigned char>(*c) >= 32 && *c != 127) std::fputc(*c, stdout);
+    }
+    std::fputc('\a', stdout);
+    std::fflush(stdout);
+}
+
+void wait_key() {
+    std::fflush(stdout);
+    if (isatty(STDIN_FILENO)) {
+        wait_terminal_key();
+        return;
+    }
+    std::getchar();
+}
+
+int run_command(const char* command_line) {
+    std::fflush(stdout);
+    if (command_line == nullptr) {
+        record_errno(EINVAL);
+        return -1;
+    }
+    int status = std::system(command_line);
+    if (status == -1) {
+        record_errno(errno);
+        return -1;
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return -1;
+}
+
+}  // namespace platform

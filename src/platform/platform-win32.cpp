@@ -1,0 +1,257 @@
+// The services of platform.h on Windows: each one calls the Win32 function
+// or C runtime routine it is modelled on.
+#include "platform/platform.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <conio.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace platform {
+namespace {
+
+// _getch hands over an arrow or function key as a lead byte and a key code.
+constexpr int EXTENDED_KEY_LEAD = 0x00;
+constexpr int EXTENDED_KEY_LEAD_2 = 0xE0;
+
+thread_local DWORD last_error_code = ERROR_SUCCESS;
+
+// Taken straight after the failing call, before anything else can change it.
+void record_system_error() { last_error_code = GetLastError(); }
+
+void record_error_code(DWORD code) {
+    SetLastError(code);
+    last_error_code = code;
+}
+
+DWORD clamped_size(std::size_t size) {
+    constexpr std::size_t largest = std::numeric_limits<DWORD>::max();
+    return static_cast<DWORD>(size < largest ? size : largest);
+}
+
+// The Win32 "how long must the buffer be" protocol: `fill` returns the length
+// written when the buffer sufficed, the length needed when it did not, and 0
+// on failure.
+template <typename Fill>
+std::string filled_string(Fill fill) {
+    std::string buffer(MAX_PATH, '\0');
+    for (;;) {
+        DWORD length = fill(buffer.data(), clamped_size(buffer.size()));
+        if (length == 0) {
+            record_system_error();
+            return {};
+        }
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        buffer.assign(static_cast<std::size_t>(length) + 1, '\0');
+    }
+}
+
+// LoadLibraryA takes only backslashes as separators in a path.
+std::string windows_path(const char* path) {
+    std::string converted = path;
+    for (char& c : converted) {
+        if (c == '/') c = '\\';
+    }
+    return converted;
+}
+
+bool console_input() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
+}  // namespace
+
+// ---- errors ---------------------------------------------------------------
+
+std::string last_error_text() {
+    char* buffer = nullptr;
+    DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, last_error_code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+        reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+    if (length == 0 || buffer == nullptr) return "Error " + std::to_string(last_error_code) + "\r\n";
+    std::string text(buffer, length);
+    LocalFree(buffer);
+    return text;
+}
+
+// ---- dynamic libraries ----------------------------------------------------
+
+Module open_library(const char* path) {
+    HMODULE module = LoadLibraryA(windows_path(path).c_str());
+    if (module == nullptr) record_system_error();
+    return static_cast<Module>(module);
+}
+
+void* find_symbol(Module module, const char* name) {
+    FARPROC procedure = GetProcAddress(static_cast<HMODULE>(module), name);
+    if (procedure == nullptr) {
+        record_system_error();
+        return nullptr;
+    }
+    void* symbol = nullptr;
+    static_assert(sizeof symbol == sizeof procedure);
+    std::memcpy(&symbol, &procedure, sizeof symbol);
+    return symbol;
+}
+
+void close_library(Module module) {
+    if (module != nullptr) FreeLibrary(static_cast<HMODULE>(module));
+}
+
+// ---- files and directories --------------------------------------------------
+
+bool find_files(const char* pattern, std::vector<FoundFile>& found) {
+    found.clear();
+    WIN32_FIND_DATAA data{};
+    HANDLE search = FindFirstFileA(pattern, &data);
+    if (search == INVALID_HANDLE_VALUE) {
+        record_system_error();
+        return false;
+    }
+    do {
+        found.push_back({data.cFileName, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+    return true;
+}
+
+bool set_current_dir(const char* path) {
+    if (SetCurrentDirectoryA(path)) return true;
+    record_system_error();
+    return false;
+}
+
+std::string current_dir() {
+    return filled_string([](char* buffer, DWORD size) { return GetCurrentDirectoryA(size, buffer); });
+}
+
+std::string full_path(const char* path) {
+    return filled_string(
+        [path](char* buffer, DWORD size) { return GetFullPathNameA(path, size, buffer, nullptr); });
+}
+
+bool path_exists(const char* path) {
+    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return true;
+    record_system_error();
+    return false;
+}
+
+bool delete_file(const char* path) {
+    if (DeleteFileA(path)) return true;
+    record_system_error();
+    return false;
+}
+
+FILE* open_file(const char* path, const char* mode) {
+    FILE* stream = std::fopen(path, mode);
+    if (stream == nullptr) record_system_error();
+    return stream;
+}
+
+TextFile::~TextFile() {
+    if (stream != nullptr) std::fclose(stream);
+}
+
+bool open_text(TextFile& file, const char* path, int& error_number) {
+    if (file.stream != nullptr) std::fclose(file.stream);
+    file.at_end = false;
+    file.pending = -1;
+    file.stream = std::fopen(path, "rt");
+    if (file.stream != nullptr) return true;
+    error_number = errno;
+    record_system_error();
+    return false;
+}
+
+int text_getc(TextFile& file) {
+    if (file.at_end || file.stream == nullptr) return EOF;
+    int c = std::fgetc(file.stream);
+    if (c == EOF) file.at_end = true;
+    return c;
+}
+
+// ---- environment ------------------------------------------------------------
+
+bool set_env(const char* name, const char* value) {
+    if (name == nullptr || *name == '\0' || std::strchr(name, '=') != nullptr) {
+        record_error_code(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    if (SetEnvironmentVariableA(name, value)) return true;
+    record_system_error();
+    return false;
+}
+
+std::string expand_env(const char* text) {
+    std::string buffer(std::strlen(text) + 1, '\0');
+    for (;;) {
+        DWORD needed = ExpandEnvironmentStringsA(text, buffer.data(), clamped_size(buffer.size()));
+        if (needed == 0) {
+            record_system_error();
+            return text;
+        }
+        if (needed <= buffer.size()) {
+            buffer.resize(std::strlen(buffer.c_str()));
+            return buffer;
+        }
+        buffer.assign(needed, '\0');
+    }
+}
+
+std::string profile_string(const char* file, const char* section, const char* key,
+                           std::size_t buffer_size) {
+    if (buffer_size == 0) return {};
+    std::string buffer(buffer_size, '\0');
+    SetLastError(ERROR_SUCCESS);  // a found value leaves the code alone
+    DWORD length = GetPrivateProfileStringA(section, key, "", buffer.data(),
+                                            clamped_size(buffer.size()), file);
+    if (GetLastError() != ERROR_SUCCESS) record_system_error();
+    buffer.resize(length);
+    return buffer;
+}
+
+// ---- time, console, processes ----------------------------------------------
+
+LocalTime local_time() {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
+}
+
+void set_console_title(const char* title) { SetConsoleTitleA(title); }
+
+// Without a console to read from (input redirected, an unattended run) the
+// key is one byte of standard input, and its end counts as a key.
+void wait_key() {
+    std::fflush(stdout);
+    if (!console_input()) {
+        std::getchar();
+        return;
+    }
+    int key = _getch();
+    if (key == EXTENDED_KEY_LEAD || key == EXTENDED_KEY_LEAD_2) _getch();
+}
+
+int run_command(const char* command_line) {
+    std::fflush(stdout);
+    int status = std::system(command_line);
+    if (status == -1) record_system_error();
+    return status;
+}
+
+}  // namespace platform

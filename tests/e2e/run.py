@@ -1,0 +1,726 @@
+#!/usr/bin/env python3
+"""End-to-end runner: runs tarvik on the scripts of *.case files and compares
+what it printed, its exit code, the reference library's call trace and the
+files it left behind with what each case expects.
+
+Usage:
+  run.py --tarvik PROGRAM --orca ORCA_LIBRARY [--launcher CMD]
+         [--system posix|windows] [--keep] [-k SUBSTRING] CASES_DIR...
+
+CASES_DIR may also name a single .case file.
+
+Case files
+==========
+A .case file holds several cases. Outside a case's blocks, blank lines and
+lines starting with '#' are ignored.
+
+  === NAME                 starts a case (NAME unique within the file)
+  args: ARG ...            command-line arguments, split like a POSIX shell
+                           ('' for an empty argument); default: script.tvk.
+                           "args:" alone means no arguments. Repeated, the
+                           case runs once per args line.
+  env: NAME=VALUE          environment variable for the program; VALUE uses
+                           the escapes of escaped blocks. Repeatable.
+  exit: CODE | nonzero     expected exit code. Default: 0 when the expected
+                           stdout ends in "\\nOK\\n", 1 when it ends in
+                           "\\nFAIL\\n"; any other case needs this line.
+  skip: posix | windows    the case does not run on that system.
+
+Then blocks, each a header line followed by body lines up to the next line
+starting with "---" or "===":
+
+  --- file PATH            a file made in the case directory before the run
+                           (relative path; missing directories are made)
+  --- dir PATH             an empty directory made before the run
+  --- stdin                standard input (default: /dev/null)
+  --- stdout               expected standard output, compared byte for byte
+  --- stderr               expected standard error, compared when given
+  --- trace                expected reference-library trace, line by line;
+                           an empty body means "no call at all"
+  --- expect-file PATH     a file that must exist after the run, with this
+                           exact content
+  --- expect-exists PATH   a file or directory that must exist (empty body)
+  --- expect-absent PATH   a path that must not exist (empty body)
+  --- table                runs the case once per row (see below)
+
+A path with blanks is quoted as in a POSIX shell. Words after a block
+header's path (or after the keyword) are modifiers:
+  posix | windows          the block applies to that system only; it wins
+                           over an untagged block of the same kind and path
+  escaped                  the body is escaped text (see below)
+  expand                   {{NAME}} is replaced by the value of the case's
+                           environment variable NAME (CASE_DIR, ORCA, ...)
+  pattern                  (stdout only) [[REGEX]] stands for text matching
+                           the Python regular expression REGEX
+
+Body text. Plain: each body line followed by a line feed; trailing empty
+lines are dropped. Escaped: the same, but \\n \\r \\t \\0 \\\\ \\xNN (one byte)
+and \\{N*TEXT} (TEXT repeated N times, TEXT escaped too, '}' as \\x7d) are
+decoded, and a line ending in a lone backslash gets no line feed. Plain text
+is written as UTF-8.
+
+Tables. The first row of a "--- table" body names the columns, separated by
+'|'; every further row (cells trimmed) makes one instance of the case in
+which {{COLUMN}} is replaced everywhere by that row's cell. The instance is
+named after the case with the row's first cell in brackets.
+
+Each run happens in a fresh directory CASE_DIR holding the case's files, as
+the current directory, with a clean environment: PATH and HOME as the runner
+has them, LANG=C, CASE_DIR, ORCA, ORCA_NO_SETEXEINFO, ORCA_NO_GETERROR,
+ORCA_NO_SESSIONOPEN (absolute paths of the reference library and the
+variants named after it) and ORCAREF_TRACE (a file beside CASE_DIR), plus
+the case's env: lines; WINE* variables pass through when a launcher is
+given. In args: and env: values, {{NAME}} is replaced by the value of that
+variable. A run taking more than 20 s fails and its process group is killed.
+"""
+
+import argparse
+import concurrent.futures
+import dataclasses
+import difflib
+import os
+import re
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+TIMEOUT_SECONDS = 20
+VARIANT_SUFFIXES = {
+    "ORCA_NO_SETEXEINFO": "_no_setexeinfo",
+    "ORCA_NO_GETERROR": "_no_geterror",
+    "ORCA_NO_SESSIONOPEN": "_no_sessionopen",
+}
+SYSTEMS = ("posix", "windows")
+TEXT_KINDS = ("file", "stdin", "stdout", "stderr", "trace", "expect-file")
+PATH_KINDS = ("file", "dir", "expect-file", "expect-exists", "expect-absent")
+ALL_KINDS = TEXT_KINDS + ("dir", "expect-exists", "expect-absent", "table")
+MODIFIERS = SYSTEMS + ("escaped", "expand", "pattern")
+PLACEHOLDER = re.compile(r"\{\{([A-Za-z_][A-Za-z0-9_]*)\}\}")
+PATTERN_PART = re.compile(r"\[\[(.*?)\]\]", re.S)
+
+
+@dataclasses.dataclass
+class Block:
+    kind: str
+    path: str
+    system: str  # "" for every system
+    escaped: bool
+    expand: bool
+    pattern: bool
+    lines: list
+    where: str  # file:line of the header, for messages
+
+
+@dataclasses.dataclass
+class Case:
+    name: str
+    where: str
+    args_lines: list  # raw texts of the args: lines
+    env_lines: list  # raw NAME=VALUE texts
+    exit_text: str
+    skip: set
+    blocks: list
+
+
+@dataclasses.dataclass
+class Run:
+    """One run of the program: a case instance with one args line."""
+    name: str
+    case: Case
+    args_text: str  # None for the default
+
+
+@dataclasses.dataclass
+class Outcome:
+    name: str
+    passed: bool
+    report: list  # lines explaining a failure
+
+
+# ---------------------------------------------------------------- escapes
+
+def decode_escaped(text):
+    """Escaped text to bytes; returns (bytes, error text or "")."""
+    out = bytearray()
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if c != "\\":
+            out += c.encode("utf-8")
+            i += 1
+            continue
+        if i + 1 >= len(text):
+            return bytes(out), "lone backslash at the end of escaped text"
+        e = text[i + 1]
+        simple = {"n": b"\n", "r": b"\r", "t": b"\t", "0": b"\0", "\\": b"\\"}
+        if e in simple:
+            out += simple[e]
+            i += 2
+        elif e == "x":
+            digits = text[i + 2:i + 4]
+            if not re.fullmatch(r"[0-9A-Fa-f]{2}", digits):
+                return bytes(out), "\\x needs two hexadecimal digits"
+            out.append(int(digits, 16))
+            i += 4
+        elif e == "{":
+            end = text.find("}", i)
+            m = re.fullmatch(r"\{(\d+)\*(.*)\}", text[i + 1:end + 1], re.S) if end > 0 else None
+            if not m:
+                return bytes(out), "repetition must read \\{N*TEXT}"
+            unit, error = decode_escaped(m.group(2))
+            if error:
+                return bytes(out), error
+            out += unit * int(m.group(1))
+            i = end + 1
+        else:
+            return bytes(out), "unknown escape \\" + e
+    return bytes(out), ""
+
+
+def ends_in_join(line):
+    trailing = len(line) - len(line.rstrip("\\"))
+    return trailing % 2 == 1
+
+
+def block_source(block):
+    """The block body as one text: plain text, or escaped text whose line
+    ends are already written as \\n escapes."""
+    lines = list(block.lines)
+    while lines and lines[-1] == "":
+        lines.pop()
+    if not block.escaped:
+        return "".join(line + "\n" for line in lines)
+    return "".join(line[:-1] if ends_in_join(line) else line + "\\n" for line in lines)
+
+
+def literal_bytes(text, block):
+    if block.escaped:
+        return decode_escaped(text)
+    return text.encode("utf-8"), ""
+
+
+def expand_placeholders(data, env):
+    def value(m):
+        name = m.group(1).decode("ascii")
+        return env[name].encode("utf-8") if name in env else m.group(0)
+    return re.sub(PLACEHOLDER.pattern.encode("ascii"), value, data)
+
+
+def block_bytes(block, env):
+    """Content of a text block; returns (bytes, error text or "")."""
+    data, error = literal_bytes(block_source(block), block)
+    if block.expand:
+        data = expand_placeholders(data, env)
+    return data, error
+
+
+def block_regex(block, env):
+    """A pattern block as a compiled bytes regular expression."""
+    source = block_source(block)
+    parts = []
+    position = 0
+    for m in PATTERN_PART.finditer(source):
+        literal, error = literal_bytes(source[position:m.start()], block)
+        if error:
+            return None, error
+        if block.expand:
+            literal = expand_placeholders(literal, env)
+        parts.append(re.escape(literal))
+        parts.append(b"(?:" + m.group(1).encode("utf-8") + b")")
+        position = m.end()
+    literal, error = literal_bytes(source[position:], block)
+    if block.expand:
+        literal = expand_placeholders(literal, env)
+    parts.append(re.escape(literal))
+    try:
+        return re.compile(b"".join(parts), re.S), error
+    except re.error as problem:
+        return None, "bad pattern: %s" % problem
+
+
+def visible(data):
+    """Bytes as readable text, in the escaped syntax of case files."""
+    out = []
+    for byte in data:
+        if byte == 0x5C:
+            out.append("\\\\")
+        elif byte == 0x0D:
+            out.append("\\r")
+        elif byte == 0x09:
+            out.append("\\t")
+        elif 32 <= byte < 127:
+            out.append(chr(byte))
+        else:
+            out.append("\\x%02x" % byte)
+    return "".join(out)
+
+
+# ---------------------------------------------------------------- parsing
+
+def parse_block_header(words, where):
+    """Returns (Block, error text)."""
+    kind = words[0]
+    if kind not in ALL_KINDS:
+        return None, "%s: unknown block %r" % (where, kind)
+    rest = words[1:]
+    path = ""
+    if kind in PATH_KINDS:
+        if not rest:
+            return None, "%s: block %r needs a path" % (where, kind)
+        path, rest = rest[0], rest[1:]
+        if os.path.isabs(path) or ".." in path.replace("\\", "/").split("/"):
+            return None, "%s: path must stay inside the case directory" % where
+    unknown = [w for w in rest if w not in MODIFIERS]
+    if unknown:
+        return None, "%s: unknown modifier %r" % (where, unknown[0])
+    systems = [w for w in rest if w in SYSTEMS]
+    if "pattern" in rest and kind != "stdout":
+        return None, "%s: only stdout takes 'pattern'" % where
+    block = Block(kind, path, systems[0] if systems else "", "escaped" in rest,
+                  "expand" in rest, "pattern" in rest, [], where)
+    return block, ""
+
+
+def parse_header_line(case, line, where):
+    key, _, value = line.partition(":")
+    value = value.strip()
+    if key == "args":
+        case.args_lines.append(value)
+    elif key == "env":
+        if "=" not in value:
+            return "%s: env needs NAME=VALUE" % where
+        case.env_lines.append(value)
+    elif key == "exit":
+        case.exit_text = value
+    elif key == "skip":
+        if value not in SYSTEMS:
+            return "%s: skip takes posix or windows" % where
+        case.skip.add(value)
+    else:
+        return "%s: unknown line %r" % (where, line)
+    return ""
+
+
+def header_words(text):
+    """Words of a block header; quotes as in a POSIX shell allow blanks in a path."""
+    try:
+        return shlex.split(text)
+    except ValueError:
+        return []
+
+
+def parse_case_file(path):
+    """Returns (cases, errors)."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    cases, errors = [], []
+    case, block = None, None
+    for number, line in enumerate(text.split("\n"), 1):
+        where = "%s:%d" % (os.path.basename(path), number)
+        if line.startswith("==="):
+            case = Case(line[3:].strip(), where, [], [], "", set(), [])
+            block = None
+            if not case.name:
+                errors.append("%s: case without a name" % where)
+            cases.append(case)
+        elif line.startswith("---"):
+            block = None
+            if case is None:
+                errors.append("%s: block outside a case" % where)
+                continue
+            words = header_words(line[3:])
+            if not words:
+                errors.append("%s: empty block header" % where)
+                continue
+            block, error = parse_block_header(words, where)
+            if error:
+                errors.append(error)
+            else:
+                case.blocks.append(block)
+        elif block is not None:
+            block.lines.append(line)
+        elif line.strip() == "" or line.startswith("#"):
+            continue
+        elif case is None:
+            errors.append("%s: text outside a case" % where)
+        else:
+            error = parse_header_line(case, line, where)
+            if error:
+                errors.append(error)
+    if text and not text.endswith("\n"):
+        errors.append("%s: the file must end in a line feed" % path)
+    return cases, errors
+
+
+def parse_table(block):
+    """Returns (rows as dicts, error text)."""
+    rows = [line for line in block.lines if line.strip() and not line.startswith("#")]
+    if len(rows) < 2:
+        return [], "%s: a table needs a header row and at least one row" % block.where
+    header = [cell.strip() for cell in rows[0].split("|")]
+    table = []
+    for row in rows[1:]:
+        cells = [cell.strip() for cell in row.split("|")]
+        if len(cells) != len(header):
+            return [], "%s: row %r has %d cells, the header %d" % (
+                block.where, row, len(cells), len(header))
+        table.append(dict(zip(header, cells)))
+    return table, ""
+
+
+def substitute(text, row):
+    return PLACEHOLDER.sub(lambda m: row.get(m.group(1), m.group(0)), text)
+
+
+def instantiate(case, row, suffix):
+    blocks = [dataclasses.replace(b, path=substitute(b.path, row),
+                                  lines=[substitute(line, row) for line in b.lines])
+              for b in case.blocks if b.kind != "table"]
+    return Case(case.name + suffix, case.where,
+                [substitute(a, row) for a in case.args_lines],
+                [substitute(e, row) for e in case.env_lines],
+                substitute(case.exit_text, row), set(case.skip), blocks)
+
+
+def expand_tables(case):
+    """Returns (case instances, errors)."""
+    tables = [b for b in case.blocks if b.kind == "table"]
+    if not tables:
+        return [case], []
+    if len(tables) > 1:
+        return [], ["%s: one table per case" % case.where]
+    rows, error = parse_table(tables[0])
+    if error:
+        return [], [error]
+    first = next(iter(rows[0]))
+    return [instantiate(case, row, " [%s]" % row[first]) for row in rows], []
+
+
+def check_case(case):
+    errors = []
+    seen = set()
+    for b in case.blocks:
+        key = (b.kind, b.path, b.system)
+        if key in seen and b.kind != "dir":
+            errors.append("%s: block %s %s given twice" % (b.where, b.kind, b.path))
+        seen.add(key)
+        if b.kind in ("dir", "expect-exists", "expect-absent") and any(b.lines):
+            errors.append("%s: block %s takes no body" % (b.where, b.kind))
+        error = block_regex(b, {})[1] if b.pattern else block_bytes(b, {})[1]
+        if error:
+            errors.append("%s: %s" % (b.where, error))
+    for line in case.env_lines:
+        error = decode_escaped(line)[1]
+        if error:
+            errors.append("%s: env %s" % (case.where, error))
+    if case.exit_text not in ("", "nonzero") and not re.fullmatch(r"-?\d+", case.exit_text):
+        errors.append("%s: exit takes a number or nonzero" % case.where)
+    stdout_blocks = [b for b in case.blocks if b.kind == "stdout"]
+    if not stdout_blocks:
+        errors.append("%s: case %r expects no stdout" % (case.where, case.name))
+    final_words = {block_bytes(b, {})[0].endswith((b"\nOK\n", b"\nFAIL\n")) for b in stdout_blocks}
+    if not case.exit_text and False in final_words:
+        errors.append("%s: case %r needs an exit: line" % (case.where, case.name))
+    return errors
+
+
+def load_runs(paths):
+    """Returns (runs, errors) of every case under the given paths."""
+    files = []
+    for path in paths:
+        if os.path.isdir(path):
+            files += sorted(os.path.join(path, n) for n in os.listdir(path) if n.endswith(".case"))
+        else:
+            files.append(path)
+    runs, errors, names = [], [], set()
+    for file in files:
+        cases, file_errors = parse_case_file(file)
+        errors += file_errors
+        stem = os.path.splitext(os.path.basename(file))[0]
+        for case in cases:
+            instances, table_errors = expand_tables(case)
+            errors += table_errors
+            for instance in instances:
+                errors += check_case(instance)
+                args = instance.args_lines or [None]
+                for args_text in args:
+                    name = "%s: %s" % (stem, instance.name)
+                    if len(args) > 1:
+                        name += " [%s]" % args_text
+                    if name in names:
+                        errors.append("%s: duplicate case name %r" % (instance.where, name))
+                    names.add(name)
+                    runs.append(Run(name, instance, args_text))
+    return sorted(runs, key=lambda r: r.name), errors
+
+
+# ---------------------------------------------------------------- running
+
+def variant_path(orca, suffix):
+    stem, extension = os.path.splitext(orca)
+    return stem + suffix + extension
+
+
+def chosen_blocks(case, kind, system):
+    """The blocks of `kind` that apply on `system`: per path, a block tagged
+    with the system wins over an untagged one."""
+    by_path = {}
+    for b in case.blocks:
+        if b.kind != kind or b.system not in ("", system):
+            continue
+        if b.path not in by_path or b.system:
+            by_path[b.path] = b
+    return [by_path[p] for p in sorted(by_path)]
+
+
+def case_environment(options, case_dir, root, case):
+    env = {
+        "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+        "HOME": os.environ.get("HOME", root),
+        "LANG": "C",
+        "CASE_DIR": case_dir,
+        "ORCA": options.orca,
+        "ORCAREF_TRACE": os.path.join(root, "orca.trace"),
+    }
+    for name, suffix in VARIANT_SUFFIXES.items():
+        env[name] = variant_path(options.orca, suffix)
+    if options.launcher:
+        # The launcher (wine) keeps its own settings.
+        env.update({k: v for k, v in os.environ.items() if k.startswith("WINE")})
+    errors = []
+    for line in case.env_lines:
+        name, _, raw = line.partition("=")
+        value, error = decode_escaped(PLACEHOLDER.sub(
+            lambda m: env.get(m.group(1), m.group(0)), raw))
+        if error:
+            errors.append("env %s: %s" % (name, error))
+        env[name] = value.decode("utf-8", "surrogateescape")
+    return env, errors
+
+
+def make_case_files(case, case_dir, system, env):
+    errors = []
+    for b in chosen_blocks(case, "dir", system):
+        os.makedirs(os.path.join(case_dir, b.path), exist_ok=True)
+    for b in chosen_blocks(case, "file", system):
+        target = os.path.join(case_dir, b.path)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        data, error = block_bytes(b, env)
+        if error:
+            errors.append("%s: %s" % (b.where, error))
+        with open(target, "wb") as f:
+            f.write(data)
+    return errors
+
+
+def command_line(options, run, env):
+    if run.args_text is None:
+        args = ["script.tvk"]
+    else:
+        args = shlex.split(PLACEHOLDER.sub(lambda m: env.get(m.group(1), m.group(0)),
+                                           run.args_text))
+    return shlex.split(options.launcher) + [options.tarvik] + args
+
+
+def execute(argv, case_dir, env, stdin_data):
+    """Runs the program; returns (stdout, stderr, exit code, timed out)."""
+    process = subprocess.Popen(
+        argv, cwd=case_dir, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        stdin=subprocess.PIPE if stdin_data is not None else subprocess.DEVNULL,
+        start_new_session=True)
+    try:
+        out, err = process.communicate(stdin_data, timeout=TIMEOUT_SECONDS)
+        return out, err, process.returncode, False
+    except subprocess.TimeoutExpired:
+        if hasattr(os, "killpg"):
+            os.killpg(process.pid, signal.SIGKILL)
+        else:
+            process.kill()
+        out, err = process.communicate()
+        return out, err, process.returncode, True
+
+
+def shown_lines(data):
+    """Lines of `data` for a diff; a last line without a line feed is marked."""
+    pieces = data.split(b"\n")
+    lines = [visible(line) + "\n" for line in pieces[:-1]]
+    if pieces[-1]:
+        lines.append(visible(pieces[-1]) + "  <no line feed>\n")
+    return lines
+
+
+def diff_lines(label, expected, actual):
+    diff = difflib.unified_diff(shown_lines(expected), shown_lines(actual),
+                                "expected " + label, "actual " + label)
+    return ["    " + line.rstrip("\n") for line in diff]
+
+
+def expected_exit(case, stdout_block, env):
+    if case.exit_text:
+        return case.exit_text
+    data, _ = block_bytes(stdout_block, env) if stdout_block else (b"", "")
+    if data.endswith(b"\nOK\n"):
+        return "0"
+    return "1"
+
+
+def check_stdout(case, system, env, actual, report):
+    blocks = chosen_blocks(case, "stdout", system)
+    if not blocks:
+        report.append("  no stdout expected on %s" % system)
+        return None
+    block = blocks[0]
+    if block.pattern:
+        regex, error = block_regex(block, env)
+        if error:
+            report.append("  %s: %s" % (block.where, error))
+        if regex is None or not regex.fullmatch(actual):
+            report.append("  stdout does not match the pattern")
+            report += diff_lines("stdout (pattern)", block_source(block).encode("utf-8"), actual)
+        return block
+    expected, error = block_bytes(block, env)
+    if error:
+        report.append("  %s: %s" % (block.where, error))
+    if expected != actual:
+        report.append("  stdout differs")
+        report += diff_lines("stdout", expected, actual)
+    return block
+
+
+def check_exit(case, block, env, code, report):
+    wanted = expected_exit(case, block, env)
+    if wanted == "nonzero" and code != 0:
+        return
+    if wanted != "nonzero" and code == int(wanted):
+        return
+    report.append("  exit code: expected %s, got %s" % (wanted, code))
+
+
+def trace_lines(data):
+    lines = data.split(b"\n")
+    if lines[-1] == b"":
+        lines.pop()
+    return lines
+
+
+def check_stderr(case, system, env, actual, report):
+    blocks = chosen_blocks(case, "stderr", system)
+    if not blocks:
+        return
+    expected, _ = block_bytes(blocks[0], env)
+    if expected != actual:
+        report.append("  stderr differs")
+        report += diff_lines("stderr", expected, actual)
+
+
+def check_trace(case, system, env, root, report):
+    blocks = chosen_blocks(case, "trace", system)
+    if not blocks:
+        return
+    expected, _ = block_bytes(blocks[0], env)
+    trace_path = os.path.join(root, "orca.trace")
+    actual = b""
+    if os.path.exists(trace_path):
+        with open(trace_path, "rb") as f:
+            actual = f.read()
+    if trace_lines(expected) != trace_lines(actual):
+        report.append("  trace differs")
+        report += diff_lines("trace", expected, actual)
+
+
+def check_files(case, system, env, case_dir, report):
+    for b in chosen_blocks(case, "expect-exists", system):
+        if not os.path.exists(os.path.join(case_dir, b.path)):
+            report.append("  missing afterwards: %s" % b.path)
+    for b in chosen_blocks(case, "expect-absent", system):
+        if os.path.lexists(os.path.join(case_dir, b.path)):
+            report.append("  present afterwards: %s" % b.path)
+    for b in chosen_blocks(case, "expect-file", system):
+        target = os.path.join(case_dir, b.path)
+        if not os.path.isfile(target):
+            report.append("  missing afterwards: %s" % b.path)
+            continue
+        expected, _ = block_bytes(b, env)
+        with open(target, "rb") as f:
+            actual = f.read()
+        if expected != actual:
+            report.append("  file %s differs" % b.path)
+            report += diff_lines(b.path, expected, actual)
+
+
+def run_one(options, run):
+    case = run.case
+    root = tempfile.mkdtemp(prefix="tarvik-e2e-")
+    case_dir = os.path.join(root, "case")
+    os.mkdir(case_dir)
+    env, report = case_environment(options, case_dir, root, case)
+    report += make_case_files(case, case_dir, options.system, env)
+    stdin_blocks = chosen_blocks(case, "stdin", options.system)
+    stdin_data = block_bytes(stdin_blocks[0], env)[0] if stdin_blocks else None
+    argv = command_line(options, run, env)
+    out, err, code, timed_out = execute(argv, case_dir, env, stdin_data)
+    if timed_out:
+        report.append("  timed out after %d s; process group killed" % TIMEOUT_SECONDS)
+    block = check_stdout(case, options.system, env, out, report)
+    check_exit(case, block, env, code, report)
+    check_stderr(case, options.system, env, err, report)
+    check_trace(case, options.system, env, root, report)
+    check_files(case, options.system, env, case_dir, report)
+    if report and err and not chosen_blocks(case, "stderr", options.system):
+        report.append("  stderr: " + visible(err).replace("\n", "\n          "))
+    if report and options.keep:
+        report.append("  kept in " + root)
+    if not options.keep:
+        shutil.rmtree(root, ignore_errors=True)
+    return Outcome(run.name, not report, report)
+
+
+# ---------------------------------------------------------------- main
+
+def parse_options(argv):
+    parser = argparse.ArgumentParser(description="tarvik end-to-end runner")
+    parser.add_argument("--tarvik", required=True, help="the program to test")
+    parser.add_argument("--orca", required=True, help="the reference ORCA library")
+    parser.add_argument("--launcher", default="", help="command prefix, e.g. wine")
+    parser.add_argument("--system", choices=SYSTEMS,
+                        default="windows" if os.name == "nt" else "posix")
+    parser.add_argument("--keep", action="store_true", help="keep the case directories")
+    parser.add_argument("-k", dest="substring", default="", help="run matching cases only")
+    parser.add_argument("cases", nargs="+", metavar="CASES_DIR")
+    options = parser.parse_args(argv)
+    options.tarvik = os.path.abspath(options.tarvik)
+    options.orca = os.path.abspath(options.orca)
+    return options
+
+
+def main(argv):
+    options = parse_options(argv)
+    runs, errors = load_runs(options.cases)
+    if errors:
+        for error in errors:
+            print("e2e: " + error)
+        print("e2e: the case files have errors; nothing ran")
+        return 2
+    runs = [r for r in runs if options.substring in r.name]
+    skipped = [r for r in runs if options.system in r.case.skip]
+    runs = [r for r in runs if options.system not in r.case.skip]
+    workers = os.cpu_count() or 1
+    with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+        outcomes = list(pool.map(lambda r: run_one(options, r), runs))
+    for outcome in outcomes:
+        if not outcome.passed:
+            print("FAIL " + outcome.name)
+            for line in outcome.report:
+                print(line)
+    failed = sum(1 for o in outcomes if not o.passed)
+    if skipped:
+        print("e2e: %d cases not for %s" % (len(skipped), options.system))
+    print("e2e: %d cases, %d passed, %d failed" % (len(outcomes), len(outcomes) - failed, failed))
+    return 0 if failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
