@@ -536,8 +536,8 @@ bool set_env(const char* name, const char* value) {
     return false;
 }
 
-// An unknown reference keeps its first '%' and the scan goes on at its
-// closing '%', which may open the next reference.
+// An unknown reference (an empty name too) is copied whole and the scan goes
+// on behind its closing '%', as Windows does.
 std::string expand_env(const char* text) {
     std::string source = text;
     std::string expanded;
@@ -551,11 +551,10 @@ std::string expand_env(const char* text) {
         const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
         if (value != nullptr) {
             expanded += value;
-            position = close + 1;
         } else {
-            expanded += '%' + name;
-            position = close;
+            expanded.append(source, open, close - open + 1);
         }
+        position = close + 1;
     }
     if (position < source.size()) expanded.append(source, position);
     return expanded;

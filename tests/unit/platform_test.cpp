@@ -247,10 +247,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ExpandCase{"%TARVIK_TEST_SET%", "value"},
                       ExpandCase{"%TARVIK_TEST_SET%%TARVIK_TEST_SET%", "valuevalue"},
                       ExpandCase{"a%TARVIK_TEST_SET%b", "avalueb"},
-                      ExpandCase{"%%TARVIK_TEST_SET%%", "%value%"},
-                      ExpandCase{"%TARVIK_TEST_UNSET%TARVIK_TEST_SET%", "%TARVIK_TEST_UNSETvalue"},
+                      ExpandCase{"%%TARVIK_TEST_SET%%", "%%TARVIK_TEST_SET%%"},
+                      ExpandCase{"%TARVIK_TEST_UNSET%TARVIK_TEST_SET%", "%TARVIK_TEST_UNSET%TARVIK_TEST_SET%"},
                       ExpandCase{"[%TARVIK_TEST_EMPTY%]", "[]"},
-                      ExpandCase{"50% of %TARVIK_TEST_SET%", "50% of value"}));
+                      ExpandCase{"50% of %TARVIK_TEST_SET%", "50% of %TARVIK_TEST_SET%"}));
 
 TEST(SetEnv, RejectsBadNamesAndRemovesWithNull) {
     EXPECT_FALSE(platform::set_env("", "x"));
