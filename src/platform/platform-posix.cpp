@@ -130,22 +130,30 @@ bool is_dot_star_tail(const char* pattern) {
     return *pattern == '\0';
 }
 
+// Backtracks only to the last '*' seen, so the cost stays proportional to
+// the product of the lengths whatever the number of stars.
 bool wildcard_match(const char* pattern, const char* name) {
-    while (*pattern != '\0') {
+    const char* star_pattern = nullptr;
+    const char* star_name = nullptr;
+    while (*name != '\0') {
         if (*pattern == '*') {
             while (*pattern == '*') ++pattern;
             if (*pattern == '\0') return true;
-            for (;; ++name) {
-                if (wildcard_match(pattern, name)) return true;
-                if (*name == '\0') return false;
-            }
+            star_pattern = pattern;
+            star_name = name;
+        } else if (*pattern != '\0' && (*pattern == '?' || fold_case(*pattern) == fold_case(*name))) {
+            ++pattern;
+            ++name;
+        } else if (star_pattern != nullptr) {
+            pattern = star_pattern;
+            name = ++star_name;
+        } else {
+            return false;
         }
-        if (*name == '\0') return is_dot_star_tail(pattern);
-        if (*pattern != '?' && fold_case(*pattern) != fold_case(*name)) return false;
-        ++pattern;
-        ++name;
     }
-    return *name == '\0';
+    while (*pattern == '*') ++pattern;
+    return *pattern == '\0' || is_dot_star_tail(pattern) ||
+           (star_pattern != nullptr && is_dot_star_tail(star_pattern));
 }
 
 // ---- directory search ------------------------------------------------------
