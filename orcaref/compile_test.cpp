@@ -1,0 +1,218 @@
+// The compile rule: which lines name an ancestor, which ancestors are
+// defined, the messages for those that are not, and the multi-pass rebuild.
+#include "compile.h"
+
+#include <gtest/gtest.h>
+
+#include "orcaref_testing.h"
+
+namespace {
+
+using namespace orcaref_testing;
+
+struct AncestorCase {
+    const char* source;
+    const char* ancestor;  // empty: the source names none
+    std::uint32_t line;
+};
+
+const AncestorCase ANCESTOR_CASES[] = {
+    {"global type w_main from window", "window", 1},
+    {"GLOBAL Type w_main FROM Window\r\n", "Window", 1},
+    {"  \tglobal\t type  w_main \t from   window  ", "window", 1},
+    {"forward\r\nglobal type u_x from u_base within w_main\r\n", "u_base", 2},
+    {"\n\n\nglobal type a from b`c", "b`c", 4},
+    {"global type w_main from", "", 0},
+    {"global type w_main window", "", 0},
+    {"shared type w_main from window", "", 0},
+    {"// global type w_main from window", "", 0},
+    {"type w_main from window within x", "", 0},
+    {"", "", 0},
+};
+
+TEST(AncestorUses, FindsTheWordAfterFromOnGlobalTypeLines) {
+    for (const AncestorCase& example : ANCESTOR_CASES) {
+        SCOPED_TRACE(example.source);
+        const auto uses = orcaref::ancestor_uses(example.source);
+        if (*example.ancestor == '\0') {
+            EXPECT_TRUE(uses.empty());
+            continue;
+        }
+        ASSERT_EQ(uses.size(), 1u);
+        EXPECT_EQ(uses[0].ancestor, example.ancestor);
+        EXPECT_EQ(uses[0].line, example.line);
+    }
+}
+
+TEST(AncestorUses, NamesEachAncestorOnceAtItsFirstLine) {
+    const auto uses = orcaref::ancestor_uses(
+        "global type a from u_x\nglobal type b from U_X\nglobal type c from u_y\n");
+    ASSERT_EQ(uses.size(), 2u);
+    EXPECT_EQ(uses[0].line, 1u);
+    EXPECT_EQ(uses[1].ancestor, "u_y");
+    EXPECT_EQ(uses[1].line, 3u);
+}
+
+TEST(BuiltinClasses, AreKnownWhateverTheirCase) {
+    for (const char* name : {"window", "NonVisualObject", "DATASTORE", "commandbutton", "tab",
+                             "function_object", "dynamicstagingarea", "internetresult"}) {
+        EXPECT_TRUE(orcaref::is_builtin_class(name)) << name;
+    }
+    for (const char* name : {"w_main", "windows", "", "u_base"}) {
+        EXPECT_FALSE(orcaref::is_builtin_class(name)) << name;
+    }
+}
+
+using Compile = OrcarefTest;
+
+TEST_F(Compile, BuiltinAncestorAndNoDeclarationBothCompile) {
+    ASSERT_EQ(create("a.pbl"), 0);
+    EXPECT_EQ(import("a.pbl", "w_main", 7, window_source("w_main", "Window")), 0);
+    EXPECT_EQ(import("a.pbl", "f_free", 3, "function integer f_free()\r\n"), 0);
+    EXPECT_TRUE(compiled("a.pbl", "w_main", 7));
+    EXPECT_TRUE(compiled("a.pbl", "f_free", 3));
+}
+
+struct CallbackSeen {
+    std::int32_t level = 0;
+    std::string number;
+    std::string text;
+    std::uint32_t column = 0;
+    std::uint32_t line = 0;
+    int calls = 0;
+};
+
+void TARVIK_WINAPI record_message(OrcaCompileMessage* message, void* user_data) {
+    auto* seen = static_cast<CallbackSeen*>(user_data);
+    seen->level = message->level;
+    seen->number = message->message_number;
+    seen->text = message->message_text;
+    seen->column = message->column;
+    seen->line = message->line;
+    ++seen->calls;
+}
+
+TEST_F(Compile, UndefinedAncestorIsReportedWithItsLineAndStillStored) {
+    ASSERT_EQ(create("a.pbl"), 0);
+    const std::string source =
+        "$PBExportHeader$w_child.srw\r\nforward\r\n" + window_source("w_child", "w_parent");
+    CallbackSeen seen;
+    EXPECT_EQ(
+        PBORCA_CompileEntryImport(session_, "a.pbl", "w_child", 7, nullptr, source.c_str(),
+                                  static_cast<std::int32_t>(source.size()), record_message, &seen),
+        -11);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.level, 1);
+    EXPECT_EQ(seen.number, "C0001");
+    EXPECT_EQ(seen.text, "w_child(3): error C0001: undefined ancestor w_parent");
+    EXPECT_EQ(seen.column, 1u);
+    EXPECT_EQ(seen.line, 3u);
+    EXPECT_EQ(error_text(), "entry \"w_child\" does not compile: undefined ancestor w_parent");
+
+    EXPECT_EQ(exported("a.pbl", "w_child", 7), source);
+    EXPECT_FALSE(compiled("a.pbl", "w_child", 7));
+    EXPECT_EQ(import("a.pbl", "w_child", 7, source), -11);  // a null callback hears nothing
+}
+
+TEST_F(Compile, AncestorMustBeACompiledEntryOfTheLibraryOrTheList) {
+    ASSERT_EQ(create("a.pbl"), 0);
+    ASSERT_EQ(create("base.pbl"), 0);
+    ASSERT_EQ(create("other.pbl"), 0);
+    ASSERT_EQ(import("base.pbl", "u_base", 6, window_source("u_base", "userobject")), 0);
+    ASSERT_EQ(import("other.pbl", "u_other", 6, window_source("u_other", "userobject")), 0);
+    ASSERT_EQ(import("a.pbl", "u_broken", 6, window_source("u_broken", "u_none")), -11);
+
+    EXPECT_EQ(import("a.pbl", "w_1", 7, window_source("w_1", "U_BASE")), -11);
+    EXPECT_EQ(import("a.pbl", "w_2", 7, window_source("w_2", "u_broken")), -11);
+    ASSERT_EQ(set_list({"a.pbl", "base.pbl"}), 0);
+    EXPECT_EQ(import("a.pbl", "w_1", 7, window_source("w_1", "U_BASE")), 0);
+    EXPECT_EQ(import("a.pbl", "w_3", 7, window_source("w_3", "u_other")), -11);
+    EXPECT_EQ(import("other.pbl", "w_4", 7, window_source("w_4", "u_other")), 0);
+}
+
+TEST_F(Compile, RegenerateFollowsTheAncestorsCurrentState) {
+    ASSERT_EQ(create("a.pbl"), 0);
+    ASSERT_EQ(import("a.pbl", "w_child", 7, window_source("w_child", "w_parent")), -11);
+    std::vector<Message> messages;
+    EXPECT_EQ(
+        PBORCA_CompileEntryRegenerate(session_, "a.pbl", "W_CHILD", 7, collect_messages, &messages),
+        -11);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "W_CHILD(1): error C0001: undefined ancestor w_parent");
+
+    ASSERT_EQ(import("a.pbl", "w_parent", 7, window_source("w_parent")), 0);
+    EXPECT_EQ(PBORCA_CompileEntryRegenerate(session_, "a.pbl", "w_child", 7, nullptr, nullptr), 0);
+    EXPECT_TRUE(compiled("a.pbl", "w_child", 7));
+
+    ASSERT_EQ(PBORCA_LibraryEntryDelete(session_, "a.pbl", "w_parent", 7), 0);
+    EXPECT_EQ(PBORCA_CompileEntryRegenerate(session_, "a.pbl", "w_child", 7, nullptr, nullptr),
+              -11);
+    EXPECT_FALSE(compiled("a.pbl", "w_child", 7));
+}
+
+TEST_F(Compile, BinaryPartsAreNeverCompiled) {
+    ASSERT_EQ(create("a.pbl"), 0);
+    EXPECT_EQ(import("a.pbl", "w_x", 11, window_source("w_x", "w_nowhere")), 0);
+}
+
+// ---- rebuild ------------------------------------------------------------------
+
+class Rebuild : public OrcarefTest {
+protected:
+    // A chain spread over two libraries and imported child first, so nothing
+    // but the root compiles on import.
+    void SetUp() override {
+        OrcarefTest::SetUp();
+        ASSERT_EQ(create("a.pbl"), 0);
+        ASSERT_EQ(create("b.pbl"), 0);
+        ASSERT_EQ(import("a.pbl", "w_4", 7, window_source("w_4", "w_3")), -11);
+        ASSERT_EQ(import("b.pbl", "w_3", 7, window_source("w_3", "u_2")), -11);
+        ASSERT_EQ(import("a.pbl", "u_2", 6, window_source("u_2", "u_1")), -11);
+        ASSERT_EQ(import("b.pbl", "u_1", 6, window_source("u_1", "userobject")), 0);
+    }
+};
+
+TEST_F(Rebuild, CompilesInAsManyPassesAsNeeded) {
+    ASSERT_EQ(set_list({"a.pbl", "b.pbl"}), 0);
+    std::vector<Message> messages;
+    EXPECT_EQ(PBORCA_ApplicationRebuild(session_, 2, collect_messages, &messages), 0);
+    EXPECT_TRUE(messages.empty());
+    for (const auto& [library, name, type] : std::vector<std::tuple<const char*, const char*, int>>{
+             {"a.pbl", "w_4", 7}, {"b.pbl", "w_3", 7}, {"a.pbl", "u_2", 6}}) {
+        EXPECT_TRUE(compiled(library, name, type)) << name;
+    }
+}
+
+TEST_F(Rebuild, ReportsWhatStillFailsOnceEach) {
+    ASSERT_EQ(import("b.pbl", "u_1", 6, window_source("u_1", "u_0")), -11);
+    ASSERT_EQ(import("a.pbl", "w_ok", 7, window_source("w_ok")), 0);
+    ASSERT_EQ(set_list({"a.pbl", "b.pbl", "a.pbl"}), 0);
+    std::vector<Message> messages;
+    EXPECT_EQ(PBORCA_ApplicationRebuild(session_, 0, collect_messages, &messages), -11);
+    std::vector<std::string> texts;
+    for (const Message& message : messages) texts.push_back(message.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "u_2(1): error C0001: undefined ancestor u_1",
+                         "w_4(1): error C0001: undefined ancestor w_3",
+                         "u_1(1): error C0001: undefined ancestor u_0",
+                         "w_3(1): error C0001: undefined ancestor u_2",
+                     }));
+    EXPECT_EQ(error_text(), "4 entries do not compile");
+    EXPECT_TRUE(compiled("a.pbl", "w_ok", 7));
+}
+
+TEST_F(Rebuild, ClearsTheFlagOfEntriesThatNoLongerCompile) {
+    ASSERT_EQ(set_list({"a.pbl", "b.pbl"}), 0);
+    ASSERT_EQ(PBORCA_ApplicationRebuild(session_, 1, nullptr, nullptr), 0);
+    ASSERT_EQ(PBORCA_LibraryEntryDelete(session_, "b.pbl", "u_1", 6), 0);
+    EXPECT_EQ(PBORCA_ApplicationRebuild(session_, 1, nullptr, nullptr), -11);
+    EXPECT_FALSE(compiled("a.pbl", "w_4", 7));
+}
+
+TEST_F(Rebuild, AnEmptyListIsNoList) {
+    ASSERT_EQ(set_list({"a.pbl"}), 0);
+    ASSERT_EQ(set_list({}), 0);
+    EXPECT_EQ(PBORCA_ApplicationRebuild(session_, 0, nullptr, nullptr), -7);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+#include "entry_ops.h"
+
+#include <cstring>
+#include <vector>
+
+#include "paths.h"
+#include "text.h"
+
+namespace orcaref {
+namespace {
+
+// What the directory hands out, copied before the first callback: a callback
+// may change or reload the very library being listed.
+struct ListedEntry {
+    std::string name;
+    std::string comment;
+    std::int32_t create_time = 0;
+    std::int32_t size = 0;
+    int type = 0;
+};
+
+std::vector<ListedEntry> snapshot_listing(const Library& library) {
+    std::vector<ListedEntry> listing;
+    listing.reserve(library.entries.size());
+    for (const auto& [key, entry] : library.entries) {
+        if (entry.type > LAST_LISTED_TYPE) continue;
+        listing.push_back(ListedEntry{entry.name, entry.comment, entry.create_time,
+                                      static_cast<std::int32_t>(entry.source.size()), entry.type});
+    }
+    return listing;
+}
+
+void report_listing(const std::vector<ListedEntry>& listing, OrcaDirCallback callback,
+                    void* user_data) {
+    for (const ListedEntry& listed : listing) {
+        OrcaDirEntry record{};
+        copy_to_buffer(listed.comment, record.comment, sizeof record.comment);
+        record.create_time = listed.create_time;
+        record.entry_size = listed.size;
+        record.entry_name = listed.name.c_str();
+        record.entry_type = listed.type;
+        callback(&record, user_data);
+    }
+}
+
+// A binary part belongs to the name, so it goes only with the last entry of
+// that name.
+std::int32_t remove_orphaned_binary_part(Library& library, const std::string& name) {
+    const EntryKey binary_key = entry_key(name, BINARY_PART_TYPE);
+    if (find_entry(library, binary_key) == nullptr || has_entry_named(library, name)) {
+        return RESULT_OK;
+    }
+    return remove_entry(library, binary_key);
+}
+
+// The entry and, unless it is itself one, its binary part.
+std::vector<Entry> entries_to_copy(const Library& library, const EntryKey& key) {
+    std::vector<Entry> copies;
+    const Entry* entry = find_entry(library, key);
+    if (entry == nullptr) return copies;
+    copies.push_back(*entry);
+    if (key.second != BINARY_PART_TYPE) {
+        const Entry* binary = find_entry(library, {key.first, BINARY_PART_TYPE});
+        if (binary != nullptr) copies.push_back(*binary);
+    }
+    return copies;
+}
+
+}  // namespace
+
+Outcome create_library(const char* library, const char* comment) {
+    if (library == nullptr) return failure(RESULT_INVALID_ARGUMENT, "library name is missing");
+    const std::string_view comment_text = comment != nullptr ? comment : "";
+    if (comment_text.size() > MAX_COMMENT_BYTES) {
+        return failure(RESULT_INVALID_ARGUMENT,
+                       "comment of library " + quoted(library) + " is longer than 255 bytes");
+    }
+    switch (create_library_file(resolve_path(library), comment_text)) {
+        case RESULT_OK:
+            return success();
+        case RESULT_LIBRARY_EXISTS:
+            return failure(RESULT_LIBRARY_EXISTS, "library " + quoted(library) + " already exists");
+        default:
+            return failure(RESULT_WRITE_FAILED, "cannot create library " + quoted(library));
+    }
+}
+
+Outcome list_directory(Session& session, const char* library, char* comment_buffer,
+                       std::int32_t comment_size, OrcaDirCallback callback, void* user_data) {
+    Outcome outcome;
+    const Library* image = open_library(session, library, outcome);
+    if (image == nullptr) return outcome;
+    copy_to_buffer(image->comment, comment_buffer, comment_size);
+    if (callback == nullptr) return success();
+    report_listing(snapshot_listing(*image), callback, user_data);
+    return success();
+}
+
+Outcome copy_entry(Session& session, const char* source_library, const char* destination_library,
+                   const char* entry_name, std::int32_t entry_type) {
+    Outcome outcome;
+    if (!check_entry_arguments(entry_name, entry_type, outcome)) return outcome;
+    const Library* source = open_library(session, source_library, outcome);
+    if (source == nullptr) return outcome;
+    const std::vector<Entry> copies = entries_to_copy(*source, entry_key(entry_name, entry_type));
+    if (copies.empty()) return entry_not_found(entry_name, entry_type, source_library);
+    Library* destination = open_library(session, destination_library, outcome);
+    if (destination == nullptr) return outcome;
+    for (const Entry& entry : copies) {
+        if (store_entry(*destination, entry) != RESULT_OK) {
+            return library_not_written(destination_library);
+        }
+    }
+    return success();
+}
+
+Outcome delete_entry(Session& session, const char* library, const char* entry_name,
+                     std::int32_t entry_type) {
+    Outcome outcome;
+    if (!check_entry_arguments(entry_name, entry_type, outcome)) return outcome;
+    Library* image = open_library(session, library, outcome);
+    if (image == nullptr) return outcome;
+    const EntryKey key = entry_key(entry_name, entry_type);
+    if (find_entry(*image, key) == nullptr) return entry_not_found(entry_name, entry_type, library);
+    if (remove_entry(*image, key) != RESULT_OK ||
+        remove_orphaned_binary_part(*image, entry_name) != RESULT_OK) {
+        return library_not_written(library);
+    }
+    return success();
+}
+
+Outcome describe_entry(Session& session, const char* library, const char* entry_name,
+                       std::int32_t entry_type, OrcaEntryInfo* info) {
+    Outcome outcome;
+    if (!check_entry_arguments(entry_name, entry_type, outcome)) return outcome;
+    if (info == nullptr) {
+        return failure(RESULT_INVALID_ARGUMENT, "entry information record is missing");
+    }
+    const Library* image = open_library(session, library, outcome);
+    if (image == nullptr) return outcome;
+    const Entry* entry = find_entry(*image, entry_key(entry_name, entry_type));
+    if (entry == nullptr) return entry_not_found(entry_name, entry_type, library);
+    const auto size = static_cast<std::int32_t>(entry->source.size());
+    copy_to_buffer(entry->comment, info->comment, sizeof info->comment);
+    info->create_time = entry->create_time;
+    // A binary part is object code already.
+    info->object_size = (entry->compiled || entry->type == BINARY_PART_TYPE) ? size : 0;
+    info->source_size = size;
+    return success();
+}
+
+Outcome export_entry(Session& session, const char* library, const char* entry_name,
+                     std::int32_t entry_type, char* buffer, std::int32_t buffer_size) {
+    Outcome outcome;
+    if (!check_entry_arguments(entry_name, entry_type, outcome)) return outcome;
+    if (buffer == nullptr) return failure(RESULT_INVALID_ARGUMENT, "export buffer is missing");
+    const Library* image = open_library(session, library, outcome);
+    if (image == nullptr) return outcome;
+    const Entry* entry = find_entry(*image, entry_key(entry_name, entry_type));
+    if (entry == nullptr) return entry_not_found(entry_name, entry_type, library);
+    const std::size_t needed = entry->source.size() + 1;
+    if (buffer_size < 0 || static_cast<std::size_t>(buffer_size) < needed) {
+        copy_to_buffer("", buffer, buffer_size);
+        return failure(RESULT_BUFFER_TOO_SMALL, "buffer of " + std::to_string(buffer_size) +
+                                                    " bytes too small for " +
+                                                    entry_words(entry_name, entry_type) + " (" +
+                                                    std::to_string(needed) + " needed)");
+    }
+    std::memcpy(buffer, entry->source.data(), entry->source.size());
+    buffer[entry->source.size()] = '\0';
+    return success();
+}
+
+}  // namespace orcaref

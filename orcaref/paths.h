@@ -1,0 +1,19 @@
+// Paths as callers give them (either separator, relative to the current
+// directory of the moment) turned into the one spelling orcaref uses both to
+// reach the file and to recognise a library it has already read.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orcaref {
+
+std::string with_forward_slashes(std::string_view path);
+// Absolute, with "." and ".." folded and '/' as separator.
+std::string resolve_path(std::string_view path);
+bool is_regular_file(const std::string& path);
+// The same directory and base name with `extension` (".pbd") in place of the
+// last extension.
+std::string with_extension(const std::string& path, const char* extension);
+
+}  // namespace orcaref

@@ -1,0 +1,115 @@
+#include "session.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include "paths.h"
+
+namespace orcaref {
+namespace {
+
+struct SessionRegistry {
+    std::mutex lock;
+    std::vector<std::unique_ptr<Session>> sessions;
+};
+
+SessionRegistry& registry() {
+    static SessionRegistry instance;
+    return instance;
+}
+
+OrcaHandle handle_of(const Session* session) { return reinterpret_cast<OrcaHandle>(session); }
+
+Outcome library_failure(std::int32_t code, const std::string& given) {
+    if (code == RESULT_NOT_A_LIBRARY) {
+        return failure(code, quoted(given) + " is not an orcaref library");
+    }
+    return failure(code, "library " + quoted(given) + " not found");
+}
+
+}  // namespace
+
+OrcaHandle open_session() {
+    SessionRegistry& sessions = registry();
+    const std::lock_guard<std::mutex> guard(sessions.lock);
+    sessions.sessions.push_back(std::make_unique<Session>());
+    return handle_of(sessions.sessions.back().get());
+}
+
+void close_session(OrcaHandle handle) {
+    SessionRegistry& sessions = registry();
+    const std::lock_guard<std::mutex> guard(sessions.lock);
+    std::erase_if(sessions.sessions, [handle](const std::unique_ptr<Session>& session) {
+        return handle_of(session.get()) == handle;
+    });
+}
+
+Session* find_session(OrcaHandle handle) {
+    if (handle == 0) return nullptr;
+    SessionRegistry& sessions = registry();
+    const std::lock_guard<std::mutex> guard(sessions.lock);
+    for (const std::unique_ptr<Session>& session : sessions.sessions) {
+        if (handle_of(session.get()) == handle) return session.get();
+    }
+    return nullptr;
+}
+
+NamedLibrary name_library(const char* given) { return NamedLibrary{given, resolve_path(given)}; }
+
+Library* open_named_library(Session& session, const NamedLibrary& library, Outcome& outcome) {
+    Library& image = session.libraries[library.path];
+    image.path = library.path;
+    const std::int32_t code = refresh_library(image);
+    if (code != RESULT_OK) {
+        outcome = library_failure(code, library.given);
+        return nullptr;
+    }
+    return &image;
+}
+
+Library* open_library(Session& session, const char* given, Outcome& outcome) {
+    if (given == nullptr) {
+        outcome = failure(RESULT_INVALID_ARGUMENT, "library name is missing");
+        return nullptr;
+    }
+    return open_named_library(session, name_library(given), outcome);
+}
+
+bool in_library_list(const Session& session, const std::string& path) {
+    return std::any_of(session.library_list.begin(), session.library_list.end(),
+                       [&](const NamedLibrary& library) { return library.path == path; });
+}
+
+}  // namespace orcaref
+
+namespace orcaref {
+
+bool check_entry_arguments(const char* entry_name, std::int32_t entry_type, Outcome& outcome) {
+    if (entry_name == nullptr || *entry_name == '\0') {
+        outcome = failure(RESULT_INVALID_ARGUMENT, "entry name is missing");
+        return false;
+    }
+    if (entry_type < 0 || entry_type > BINARY_PART_TYPE) {
+        outcome =
+            failure(RESULT_INVALID_ARGUMENT, "invalid entry type " + std::to_string(entry_type) +
+                                                 " for entry " + quoted(entry_name));
+        return false;
+    }
+    return true;
+}
+
+std::string entry_words(std::string_view entry_name, std::int32_t entry_type) {
+    return "entry " + quoted(entry_name) + " (type " + std::to_string(entry_type) + ")";
+}
+
+Outcome entry_not_found(std::string_view entry_name, std::int32_t entry_type, const char* library) {
+    return failure(RESULT_NO_ENTRY, entry_words(entry_name, entry_type) + " not found in library " +
+                                        quoted(library));
+}
+
+Outcome library_not_written(const std::string& given) {
+    return failure(RESULT_WRITE_FAILED, "cannot write library " + quoted(given));
+}
+
+}  // namespace orcaref

@@ -1,0 +1,64 @@
+// Sessions: what one caller set up (library list, application, version
+// information), its last error text and its images of the libraries it used.
+// The list of open sessions is the library's only global state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "orca/orca_api.h"
+#include "results.h"
+#include "store.h"
+
+namespace orcaref {
+
+// A library as the caller named it, and the file that name resolved to then.
+struct NamedLibrary {
+    std::string given;
+    std::string path;
+};
+
+using ExeInfoTexts = std::array<std::optional<std::string>, EXE_INFO_FIELDS>;
+
+struct Session {
+    std::string error_text;
+    std::vector<NamedLibrary> library_list;
+    std::optional<NamedLibrary> application_library;
+    std::optional<std::string> application_name;
+    std::optional<ExeInfoTexts> exe_info;
+    std::map<std::string, Library> libraries;  // by resolved path; entries never erased
+};
+
+OrcaHandle open_session();
+void close_session(OrcaHandle handle);
+// Null for 0 and for any handle that is not an open session.
+Session* find_session(OrcaHandle handle);
+
+// Resolves `given`, brings the session's image of it up to date and returns
+// it; null with the outcome filled (-1, -2 or -8) when that fails. The image
+// stays valid for the whole session.
+Library* open_library(Session& session, const char* given, Outcome& outcome);
+// The same for a library the session already named and resolved.
+Library* open_named_library(Session& session, const NamedLibrary& library, Outcome& outcome);
+NamedLibrary name_library(const char* given);
+
+// Is `path` one of the libraries of the session's list?
+bool in_library_list(const Session& session, const std::string& path);
+
+}  // namespace orcaref
+
+namespace orcaref {
+
+// An entry name is required and the type must be 0 to 11; false with the
+// outcome filled otherwise.
+bool check_entry_arguments(const char* entry_name, std::int32_t entry_type, Outcome& outcome);
+// How error texts name an entry: `entry "w_main" (type 7)`.
+std::string entry_words(std::string_view entry_name, std::int32_t entry_type);
+Outcome entry_not_found(std::string_view entry_name, std::int32_t entry_type, const char* library);
+Outcome library_not_written(const std::string& given);
+
+}  // namespace orcaref

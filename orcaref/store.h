@@ -1,0 +1,68 @@
+// The library file: a short header, then an append-only log of checksummed
+// records. Each session keeps an image of every library it touched and
+// brings it up to date from the file's size and time stamp before use, so a
+// call reads only what other writers appended since the last one.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace orcaref {
+
+constexpr int BINARY_PART_TYPE = 11;
+constexpr int LAST_LISTED_TYPE = 10;
+constexpr std::size_t MAX_COMMENT_BYTES = 255;
+
+struct Entry {
+    std::string name;  // spelled as last stored
+    int type = 0;
+    std::string comment;
+    std::string source;  // the bytes as imported
+    bool compiled = false;
+    std::int32_t create_time = 0;
+};
+
+// Folded name and type: an entry name exists once per type, whatever its case.
+using EntryKey = std::pair<std::string, int>;
+EntryKey entry_key(std::string_view name, int type);
+
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+struct Library {
+    std::string path;  // resolved, the library's identity
+    bool loaded = false;
+    std::uint64_t generation = 0;  // changes whenever the file is rewritten whole
+    FileStamp stamp;               // of the file as last read
+    std::uint64_t valid_end = 0;   // end of the last intact record
+    std::uint64_t live_bytes = 0;  // what a compacted file would hold
+    std::string comment;
+    std::map<EntryKey, Entry> entries;  // in directory order
+};
+
+// Result codes from results.h: RESULT_OK, RESULT_LIBRARY_EXISTS,
+// RESULT_WRITE_FAILED.
+std::int32_t create_library_file(const std::string& path, std::string_view comment);
+// RESULT_OK, RESULT_NO_LIBRARY or RESULT_NOT_A_LIBRARY. Must run right before
+// any change, so a torn tail is known and the image matches the file.
+std::int32_t refresh_library(Library& library);
+
+// RESULT_OK or RESULT_WRITE_FAILED.
+std::int32_t store_entry(Library& library, const Entry& entry);
+std::int32_t remove_entry(Library& library, const EntryKey& key);
+std::int32_t store_compiled_flag(Library& library, const EntryKey& key, bool compiled);
+// Rewrites the file with live records only; the old file stays when this fails.
+bool compact_library(Library& library);
+
+const Entry* find_entry(const Library& library, const EntryKey& key);
+// Any entry of that name but a binary part, compiled.
+bool has_compiled_entry(const Library& library, std::string_view name);
+bool has_entry_named(const Library& library, std::string_view name);
+
+}  // namespace orcaref
