@@ -59,14 +59,19 @@ std::string param_unescape(std::string_view raw) {
 
     std::string out;
     out.reserve(raw.size() - i);
-    // Where the run of unescaped trailing blanks began, if one is open;
-    // escaped characters neither open nor close it.
+    // Where the run of trailing blanks began, if one is open. An escaped
+    // blank or tab neither opens nor closes it, so "x %t" still trims to x;
+    // any other escaped character is text and closes it, so "50 %%" keeps
+    // its percent sign.
     std::optional<std::size_t> trailing;
     while (i < raw.size()) {
         char c = raw[i++];
         if (c == '%') {
             if (i == raw.size()) break;
-            if (auto written = escaped_char(raw[i])) out += *written;
+            if (auto written = escaped_char(raw[i])) {
+                out += *written;
+                if (!is_blank(*written)) trailing.reset();
+            }
             ++i;
         } else if (is_blank(c)) {
             if (!trailing) trailing = out.size();

@@ -42,7 +42,10 @@ TEST(ParamUnescape, DecodesEscapesAndTrims) {
         {"x%t", "x\t"},      // but not on its own
         {"%t x", "\t x"},    // an escaped tab survives the leading skip
         {"% x", "x"},        // an unknown pair vanishes whole
-        {"a %%", "a"},       // escaped characters never close a trailing run
+        {"a %%", "a %"},     // an escaped text character closes the run
+        {"a %,", "a ,"},
+        {"x %t%t", "x"},     // escaped blanks never close it
+        {"x %n", "x \n"},
         {"a%% ", "a%"},
         {"", ""},
         {"\t \t", ""},
