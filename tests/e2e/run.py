@@ -543,6 +543,12 @@ def execute(argv, case_dir, env, stdin_data):
         return out, err, process.returncode, True
 
 
+def windows_text(data):
+    """A Windows program's console output read as text: its C runtime wrote
+    every line feed as CR LF, and only those pairs become line feeds again."""
+    return data.replace(b"\r\n", b"\n")
+
+
 def shown_lines(data):
     """Lines of `data` for a diff; a last line without a line feed is marked."""
     pieces = data.split(b"\n")
@@ -662,6 +668,8 @@ def run_one(options, run):
     stdin_data = block_bytes(stdin_blocks[0], env)[0] if stdin_blocks else None
     argv = command_line(options, run, env)
     out, err, code, timed_out = execute(argv, case_dir, env, stdin_data)
+    if options.system == "windows":
+        out, err = windows_text(out), windows_text(err)
     if timed_out:
         report.append("  timed out after %d s; process group killed" % TIMEOUT_SECONDS)
     block = check_stdout(case, options.system, env, out, report)
