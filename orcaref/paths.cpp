@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/platform.h"
+
 namespace orcaref {
 
 std::string with_forward_slashes(std::string_view path) {
@@ -12,12 +14,13 @@ std::string with_forward_slashes(std::string_view path) {
     return converted;
 }
 
+// The platform's own full-path service keeps the caller's bytes as they are:
+// a round trip through std::filesystem::path would re-encode names beyond
+// ASCII on Windows and miss the file.
 std::string resolve_path(std::string_view path) {
-    const std::filesystem::path given(with_forward_slashes(path));
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(given, error);
-    if (error) absolute = given;
-    return absolute.lexically_normal().generic_string();
+    const std::string given(path);
+    std::string full = platform::full_path(given.c_str());
+    return with_forward_slashes(full.empty() ? given : full);
 }
 
 bool is_regular_file(const std::string& path) {
@@ -26,9 +29,10 @@ bool is_regular_file(const std::string& path) {
 }
 
 std::string with_extension(const std::string& path, const char* extension) {
-    std::filesystem::path changed(path);
-    changed.replace_extension(extension);
-    return changed.generic_string();
+    const std::size_t name_start = path.find_last_of("/\\") + 1;  // 0 when there is none
+    const std::size_t dot = path.rfind('.');
+    const bool has_extension = dot != std::string::npos && dot > name_start;
+    return (has_extension ? path.substr(0, dot) : path) + extension;
 }
 
 }  // namespace orcaref

@@ -397,7 +397,12 @@ Module open_library(const char* path) {
     }
     std::string name = os_path(path);
     Module module = nullptr;
-    if (!has_separator(path) && load_beside_executable(name, module)) return module;
+    if (!has_separator(path)) {
+        if (load_beside_executable(name, module)) return module;
+        // Windows then also searches the current directory; the loader here
+        // never does on its own.
+        if (is_regular_file(name)) return load_library_file("./" + name);
+    }
     return load_library_file(name);
 }
 
