@@ -163,10 +163,6 @@ FILE* open_file(const char* path, const char* mode) {
     return stream;
 }
 
-TextFile::~TextFile() {
-    if (stream != nullptr) std::fclose(stream);
-}
-
 bool open_text(TextFile& file, const char* path, int& error_number) {
     if (file.stream != nullptr) std::fclose(file.stream);
     file.at_end = false;

@@ -82,7 +82,9 @@ struct TextFile {
     TextFile() = default;
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
-    ~TextFile();
+    ~TextFile() {
+        if (stream != nullptr) std::fclose(stream);
+    }
 };
 
 // Opens `path` for text reading; on failure returns false, leaves errno's value
