@@ -35,6 +35,16 @@ std::int32_t run_in_session(OrcaHandle handle, Operation operation) {
 
 using Arguments = std::vector<std::string>;
 
+// Runs an export's operation in its session and traces the call with the
+// arguments `make_arguments` spells out.
+template <typename Operation, typename MakeArguments>
+std::int32_t run_traced(OrcaHandle handle, const char* name, Operation operation,
+                        MakeArguments make_arguments) {
+    const std::int32_t result = run_in_session(handle, operation);
+    trace_result(name, make_arguments, result);
+    return result;
+}
+
 }  // namespace
 
 extern "C" {
@@ -74,28 +84,22 @@ static_assert(std::is_same_v<decltype(&PBORCA_SessionGetError), PBORCA_SessionGe
 ORCAREF_EXPORT std::int32_t TARVIK_WINAPI PBORCA_SessionSetLibraryList(OrcaHandle session,
                                                                        const char* const* libraries,
                                                                        std::int32_t count) {
-    const std::int32_t result = run_in_session(
-        session, [&](Session& open) { return set_library_list(open, libraries, count); });
-    trace_result(
-        "PBORCA_SessionSetLibraryList",
-        [&] { return Arguments{trace_text_list(libraries, count)}; }, result);
-    return result;
+    return run_traced(
+        session, "PBORCA_SessionSetLibraryList",
+        [&](Session& open) { return set_library_list(open, libraries, count); },
+        [&] { return Arguments{trace_text_list(libraries, count)}; });
 }
 static_assert(
     std::is_same_v<decltype(&PBORCA_SessionSetLibraryList), PBORCA_SessionSetLibraryList_t>);
 
 ORCAREF_EXPORT std::int32_t TARVIK_WINAPI PBORCA_SessionSetCurrentAppl(
     OrcaHandle session, const char* application_library, const char* application_name) {
-    const std::int32_t result = run_in_session(session, [&](Session& open) {
-        return set_application(open, application_library, application_name);
-    });
-    trace_result(
-        "PBORCA_SessionSetCurrentAppl",
+    return run_traced(
+        session, "PBORCA_SessionSetCurrentAppl",
+        [&](Session& open) { return set_application(open, application_library, application_name); },
         [&] {
             return Arguments{trace_text(application_library), trace_text(application_name)};
-        },
-        result);
-    return result;
+        });
 }
 static_assert(
     std::is_same_v<decltype(&PBORCA_SessionSetCurrentAppl), PBORCA_SessionSetCurrentAppl_t>);
@@ -103,33 +107,27 @@ static_assert(
 ORCAREF_EXPORT std::int32_t TARVIK_WINAPI PBORCA_LibraryCreate(OrcaHandle session,
                                                                const char* library,
                                                                const char* comment) {
-    const std::int32_t result =
-        run_in_session(session, [&](Session&) { return create_library(library, comment); });
-    trace_result(
-        "PBORCA_LibraryCreate",
+    return run_traced(
+        session, "PBORCA_LibraryCreate", [&](Session&) { return create_library(library, comment); },
         [&] {
             return Arguments{trace_text(library), trace_text(comment)};
-        },
-        result);
-    return result;
+        });
 }
 static_assert(std::is_same_v<decltype(&PBORCA_LibraryCreate), PBORCA_LibraryCreate_t>);
 
 ORCAREF_EXPORT std::int32_t TARVIK_WINAPI
 PBORCA_LibraryDirectory(OrcaHandle session, const char* library, char* comment_buffer,
                         std::int32_t comment_size, OrcaDirCallback callback, void* user_data) {
-    const std::int32_t result = run_in_session(session, [&](Session& open) {
-        return list_directory(open, library, comment_buffer, comment_size, callback, user_data);
-    });
-    trace_result(
-        "PBORCA_LibraryDirectory",
+    return run_traced(
+        session, "PBORCA_LibraryDirectory",
+        [&](Session& open) {
+            return list_directory(open, library, comment_buffer, comment_size, callback, user_data);
+        },
         [&] {
             return Arguments{trace_text(library), trace_pointer(comment_buffer, "buf"),
                              trace_number(comment_size), trace_callback(callback),
                              trace_user_data(user_data)};
-        },
-        result);
-    return result;
+        });
 }
 static_assert(std::is_same_v<decltype(&PBORCA_LibraryDirectory), PBORCA_LibraryDirectory_t>);
 
@@ -138,17 +136,15 @@ ORCAREF_EXPORT std::int32_t TARVIK_WINAPI PBORCA_LibraryEntryCopy(OrcaHandle ses
                                                                   const char* destination_library,
                                                                   const char* entry_name,
                                                                   std::int32_t entry_type) {
-    const std::int32_t result = run_in_session(session, [&](Session& open) {
-        return copy_entry(open, source_library, destination_library, entry_name, entry_type);
-    });
-    trace_result(
-        "PBORCA_LibraryEntryCopy",
+    return run_traced(
+        session, "PBORCA_LibraryEntryCopy",
+        [&](Session& open) {
+            return copy_entry(open, source_library, destination_library, entry_name, entry_type);
+        },
         [&] {
             return Arguments{trace_text(source_library), trace_text(destination_library),
                              trace_text(entry_name), trace_number(entry_type)};
-        },
-        result);
-    return result;
+        });
 }
 static_assert(std::is_same_v<decltype(&PBORCA_LibraryEntryCopy), PBORCA_LibraryEntryCopy_t>);
 
@@ -156,16 +152,12 @@ ORCAREF_EXPORT std::int32_t TARVIK_WINAPI PBORCA_LibraryEntryDelete(OrcaHandle s
                                                                     const char* library,
                                                                     const char* entry_name,
                                                                     std::int32_t entry_type) {
-    const std::int32_t result = run_in_session(session, [&](Session& open) {
-        return delete_entry(open, library, entry_name, entry_type);
-    });
-    trace_result(
-        "PBORCA_LibraryEntryDelete",
+    return run_traced(
+        session, "PBORCA_LibraryEntryDelete",
+        [&](Session& open) { return delete_entry(open, library, entry_name, entry_type); },
         [&] {
             return Arguments{trace_text(library), trace_text(entry_name), trace_number(entry_type)};
-        },
-        result);
-    return result;
+        });
 }
 static_assert(std::is_same_v<decltype(&PBORCA_LibraryEntryDelete), PBORCA_LibraryEntryDelete_t>);
 
@@ -174,17 +166,13 @@ ORCAREF_EXPORT std::int32_t TARVIK_WINAPI PBORCA_LibraryEntryInformation(OrcaHan
                                                                          const char* entry_name,
                                                                          std::int32_t entry_type,
                                                                          OrcaEntryInfo* info) {
-    const std::int32_t result = run_in_session(session, [&](Session& open) {
-        return describe_entry(open, library, entry_name, entry_type, info);
-    });
-    trace_result(
-        "PBORCA_LibraryEntryInformation",
+    return run_traced(
+        session, "PBORCA_LibraryEntryInformation",
+        [&](Session& open) { return describe_entry(open, library, entry_name, entry_type, info); },
         [&] {
             return Arguments{trace_text(library), trace_text(entry_name), trace_number(entry_type),
                              trace_pointer(info, "info")};
-        },
-        result);
-    return result;
+        });
 }
 static_assert(
     std::is_same_v<decltype(&PBORCA_LibraryEntryInformation), PBORCA_LibraryEntryInformation_t>);
@@ -192,17 +180,15 @@ static_assert(
 ORCAREF_EXPORT std::int32_t TARVIK_WINAPI
 PBORCA_LibraryEntryExport(OrcaHandle session, const char* library, const char* entry_name,
                           std::int32_t entry_type, char* buffer, std::int32_t buffer_size) {
-    const std::int32_t result = run_in_session(session, [&](Session& open) {
-        return export_entry(open, library, entry_name, entry_type, buffer, buffer_size);
-    });
-    trace_result(
-        "PBORCA_LibraryEntryExport",
+    return run_traced(
+        session, "PBORCA_LibraryEntryExport",
+        [&](Session& open) {
+            return export_entry(open, library, entry_name, entry_type, buffer, buffer_size);
+        },
         [&] {
             return Arguments{trace_text(library), trace_text(entry_name), trace_number(entry_type),
                              trace_pointer(buffer, "buf"), trace_number(buffer_size)};
-        },
-        result);
-    return result;
+        });
 }
 static_assert(std::is_same_v<decltype(&PBORCA_LibraryEntryExport), PBORCA_LibraryEntryExport_t>);
 
@@ -210,12 +196,12 @@ ORCAREF_EXPORT std::int32_t TARVIK_WINAPI PBORCA_CompileEntryImport(
     OrcaHandle session, const char* library, const char* entry_name, std::int32_t entry_type,
     const char* comment, const char* source, std::int32_t source_length,
     OrcaCompileCallback callback, void* user_data) {
-    const std::int32_t result = run_in_session(session, [&](Session& open) {
-        return import_entry(open, library, entry_name, entry_type, comment, source, source_length,
-                            callback, user_data);
-    });
-    trace_result(
-        "PBORCA_CompileEntryImport",
+    return run_traced(
+        session, "PBORCA_CompileEntryImport",
+        [&](Session& open) {
+            return import_entry(open, library, entry_name, entry_type, comment, source,
+                                source_length, callback, user_data);
+        },
         [&] {
             return Arguments{trace_text(library),
                              trace_text(entry_name),
@@ -225,26 +211,22 @@ ORCAREF_EXPORT std::int32_t TARVIK_WINAPI PBORCA_CompileEntryImport(
                              trace_number(source_length),
                              trace_callback(callback),
                              trace_user_data(user_data)};
-        },
-        result);
-    return result;
+        });
 }
 static_assert(std::is_same_v<decltype(&PBORCA_CompileEntryImport), PBORCA_CompileEntryImport_t>);
 
 ORCAREF_EXPORT std::int32_t TARVIK_WINAPI PBORCA_CompileEntryRegenerate(
     OrcaHandle session, const char* library, const char* entry_name, std::int32_t entry_type,
     OrcaCompileCallback callback, void* user_data) {
-    const std::int32_t result = run_in_session(session, [&](Session& open) {
-        return regenerate_entry(open, library, entry_name, entry_type, callback, user_data);
-    });
-    trace_result(
-        "PBORCA_CompileEntryRegenerate",
+    return run_traced(
+        session, "PBORCA_CompileEntryRegenerate",
+        [&](Session& open) {
+            return regenerate_entry(open, library, entry_name, entry_type, callback, user_data);
+        },
         [&] {
             return Arguments{trace_text(library), trace_text(entry_name), trace_number(entry_type),
                              trace_callback(callback), trace_user_data(user_data)};
-        },
-        result);
-    return result;
+        });
 }
 static_assert(
     std::is_same_v<decltype(&PBORCA_CompileEntryRegenerate), PBORCA_CompileEntryRegenerate_t>);
@@ -253,17 +235,13 @@ ORCAREF_EXPORT std::int32_t TARVIK_WINAPI PBORCA_ApplicationRebuild(OrcaHandle s
                                                                     std::int32_t rebuild_type,
                                                                     OrcaCompileCallback callback,
                                                                     void* user_data) {
-    const std::int32_t result = run_in_session(session, [&](Session& open) {
-        return rebuild_application(open, rebuild_type, callback, user_data);
-    });
-    trace_result(
-        "PBORCA_ApplicationRebuild",
+    return run_traced(
+        session, "PBORCA_ApplicationRebuild",
+        [&](Session& open) { return rebuild_application(open, rebuild_type, callback, user_data); },
         [&] {
             return Arguments{trace_number(rebuild_type), trace_callback(callback),
                              trace_user_data(user_data)};
-        },
-        result);
-    return result;
+        });
 }
 static_assert(std::is_same_v<decltype(&PBORCA_ApplicationRebuild), PBORCA_ApplicationRebuild_t>);
 
@@ -271,16 +249,12 @@ ORCAREF_EXPORT std::int32_t TARVIK_WINAPI PBORCA_DynamicLibraryCreate(OrcaHandle
                                                                       const char* library,
                                                                       const char* pbr_file,
                                                                       std::int32_t flags) {
-    const std::int32_t result = run_in_session(session, [&](Session& open) {
-        return create_dynamic_library(open, library, pbr_file, flags);
-    });
-    trace_result(
-        "PBORCA_DynamicLibraryCreate",
+    return run_traced(
+        session, "PBORCA_DynamicLibraryCreate",
+        [&](Session& open) { return create_dynamic_library(open, library, pbr_file, flags); },
         [&] {
             return Arguments{trace_text(library), trace_text(pbr_file), trace_number(flags)};
-        },
-        result);
-    return result;
+        });
 }
 static_assert(
     std::is_same_v<decltype(&PBORCA_DynamicLibraryCreate), PBORCA_DynamicLibraryCreate_t>);
@@ -289,32 +263,28 @@ ORCAREF_EXPORT std::int32_t TARVIK_WINAPI PBORCA_ExecutableCreate(
     OrcaHandle session, const char* executable, const char* icon, const char* pbr_file,
     OrcaLinkCallback callback, void* user_data, const std::int32_t* library_flags,
     std::int32_t library_count, std::int32_t flags) {
-    const std::int32_t result = run_in_session(session, [&](Session& open) {
-        return create_executable(open, executable, icon, pbr_file, callback, user_data,
-                                 library_flags, library_count, flags);
-    });
-    trace_result(
-        "PBORCA_ExecutableCreate",
+    return run_traced(
+        session, "PBORCA_ExecutableCreate",
+        [&](Session& open) {
+            return create_executable(open, executable, icon, pbr_file, callback, user_data,
+                                     library_flags, library_count, flags);
+        },
         [&] {
             return Arguments{
                 trace_text(executable),     trace_text(icon),
                 trace_text(pbr_file),       trace_callback(callback),
                 trace_user_data(user_data), trace_number_list(library_flags, library_count),
                 trace_number(flags)};
-        },
-        result);
-    return result;
+        });
 }
 static_assert(std::is_same_v<decltype(&PBORCA_ExecutableCreate), PBORCA_ExecutableCreate_t>);
 
 #ifndef ORCAREF_OMIT_SETEXEINFO
 ORCAREF_EXPORT std::int32_t TARVIK_WINAPI PBORCA_SetExeInfo(OrcaHandle session,
                                                             const ExeInfo* info) {
-    const std::int32_t result =
-        run_in_session(session, [&](Session& open) { return set_exe_info(open, info); });
-    trace_result(
-        "PBORCA_SetExeInfo", [&] { return Arguments{trace_exe_info(info)}; }, result);
-    return result;
+    return run_traced(
+        session, "PBORCA_SetExeInfo", [&](Session& open) { return set_exe_info(open, info); },
+        [&] { return Arguments{trace_exe_info(info)}; });
 }
 static_assert(std::is_same_v<decltype(&PBORCA_SetExeInfo), PBORCA_SetExeInfo_t>);
 #endif
