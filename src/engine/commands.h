@@ -7,9 +7,6 @@
 
 #include "engine/params.h"
 
-// Does a command's work; non-zero means success.
-using CommandHandler = int (*)(ParamList& params);
-
 struct CommandEntry {
     const char* name;  // as written in scripts; may hold single blanks
     CommandHandler handler;

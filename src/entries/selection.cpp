@@ -1,0 +1,99 @@
+#include "entries/selection.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/messages.h"
+#include "entries/entry_types.h"
+#include "orca/binding.h"
+#include "orca/calls.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Puts `value` into a slot for the time of one handler call.
+class SlotSubstitution {
+public:
+    SlotSubstitution(std::string& slot, std::string value) : slot_(slot) {
+        saved_ = std::exchange(slot_, std::move(value));
+    }
+    ~SlotSubstitution() { slot_ = std::move(saved_); }
+    SlotSubstitution(const SlotSubstitution&) = delete;
+    SlotSubstitution& operator=(const SlotSubstitution&) = delete;
+
+private:
+    std::string& slot_;
+    std::string saved_;
+};
+
+// The pattern up to and including its last separator; found names go behind it.
+std::string directory_part(const std::string& pattern) {
+    std::size_t separator = pattern.find_last_of("\\/");
+    return separator == std::string::npos ? std::string() : pattern.substr(0, separator + 1);
+}
+
+// A code outside the type table cannot be named to a handler: the walk stops
+// rather than skip the entry unseen.
+bool known_type(const OrcaDirEntry& entry) {
+    if (entry_type_name(entry.entry_type) != nullptr) return true;
+    print_location();
+    print_msg("entry \"%s\" has the unknown type %d\n", entry.entry_name,
+              static_cast<int>(entry.entry_type));
+    return false;
+}
+
+}  // namespace
+
+int for_each_file(CommandHandler handler, ParamList& params, int index) {
+    const std::string pattern = params[static_cast<std::size_t>(index)];
+    std::vector<platform::FoundFile> found;
+    if (!platform::find_files(pattern.c_str(), found)) {
+        print_location();
+        print_msg("no files found for \"%s\"\n", pattern.c_str());
+        return 0;
+    }
+    const std::string directory = directory_part(pattern);
+    int result = 0;
+    for (const platform::FoundFile& file : found) {
+        SlotSubstitution path(params[static_cast<std::size_t>(index)], directory + file.name);
+        result = handler(params);
+        if (result == 0) break;
+    }
+    return result;
+}
+
+int for_each_entry(CommandHandler handler, ParamList& params, int library_index,
+                   int name_index, int type_index) {
+    EntryFilter filter{&params, name_index, type_index, handler, true};
+    // The handler may fill other slots; the library keeps its own copy of the path.
+    const std::string library = params[static_cast<std::size_t>(library_index)];
+    if (check_orca(orca_library_directory(library.c_str(), filter_entry, &filter))) return 0;
+    return filter.keep_going ? 1 : 0;
+}
+
+void TARVIK_WINAPI filter_entry(OrcaDirEntry* entry, void* user_data) {
+    auto& filter = *static_cast<EntryFilter*>(user_data);
+    if (!filter.keep_going || entry == nullptr || entry->entry_name == nullptr) return;
+    ParamList& params = *filter.params;
+    std::string& name_slot = params[static_cast<std::size_t>(filter.name_index)];
+    std::string& type_slot = params[static_cast<std::size_t>(filter.type_index)];
+
+    if (!name_slot.empty() && name_slot != entry->entry_name) return;
+    if (!type_slot.empty()) {
+        int code = entry_type_index(type_slot);
+        if (code < 0) {
+            filter.keep_going = false;
+            return;
+        }
+        if (code != entry->entry_type) return;
+    }
+    if (!known_type(*entry)) {
+        filter.keep_going = false;
+        return;
+    }
+    SlotSubstitution name(name_slot, entry->entry_name);
+    SlotSubstitution type(type_slot, entry_type_name(entry->entry_type));
+    if (filter.handler(params) == 0) filter.keep_going = false;
+}

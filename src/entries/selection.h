@@ -1,0 +1,39 @@
+// Turning a command's parameters into work: a file pattern into files, a
+// library into the entries that pass a name and type filter.
+//
+// Both walkers call an ordinary command handler with the selected item put
+// into its parameter slots for the time of the call, and put the slots back
+// before they return, so one handler serves a single entry and a whole walk,
+// and walks may nest.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/params.h"
+#include "orca/orca_api.h"
+
+// Calls `handler` once per file or directory matching the pattern in slot
+// `index` (wildcards in its last component), with the found path in that
+// slot: the pattern's directory part as written, then the name as the file
+// system spells it. Stops at the first handler that fails. Gives the last
+// handler's result, or 0 after "no files found" when nothing matches.
+int for_each_file(CommandHandler handler, ParamList& params, int index);
+
+// Lists the library in slot `library_index` and calls `handler` once per
+// entry whose name equals slot `name_index` and whose type is named by slot
+// `type_index` (an empty slot accepts everything), with the entry's name and
+// type name in those slots. Gives 1 when the listing succeeded and every
+// handler call did; stops handling entries at the first failure.
+int for_each_entry(CommandHandler handler, ParamList& params, int library_index,
+                   int name_index, int type_index);
+
+// The directory state of one for_each_entry walk; the library's listing
+// hands it back to filter_entry with every entry.
+struct EntryFilter {
+    ParamList* params;
+    int name_index;
+    int type_index;
+    CommandHandler handler;
+    bool keep_going;
+};
+void TARVIK_WINAPI filter_entry(OrcaDirEntry* entry, void* filter);
