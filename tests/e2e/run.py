@@ -41,6 +41,15 @@ starting with "---" or "===":
                            exact content
   --- expect-exists PATH   a file or directory that must exist (empty body)
   --- expect-absent PATH   a path that must not exist (empty body)
+  --- library PATH         a reference library made before the run, one
+                           entry per body line: TYPE NAME [from ANCESTOR]
+                           [compiled], TYPE a script type name (win, uo, ...);
+                           its source is "global type NAME from ANCESTOR"
+                           (or without "from") and "end type", CR LF ended
+  --- expect-library PATH  the entries of that reference library after the
+                           run, one per line in its directory order (name
+                           without regard to case, then type):
+                           TYPE NAME compiled|uncompiled
   --- table                runs the case once per row (see below)
 
 A path with blanks is quoted as in a POSIX shell. Words after a block
@@ -85,7 +94,9 @@ import shutil
 import signal
 import subprocess
 import sys
+import struct
 import tempfile
+import zlib
 
 TIMEOUT_SECONDS = 20
 VARIANT_SUFFIXES = {
@@ -94,8 +105,10 @@ VARIANT_SUFFIXES = {
     "ORCA_NO_SESSIONOPEN": "_no_sessionopen",
 }
 SYSTEMS = ("posix", "windows")
-TEXT_KINDS = ("file", "stdin", "stdout", "stderr", "trace", "expect-file")
-PATH_KINDS = ("file", "dir", "expect-file", "expect-exists", "expect-absent")
+TEXT_KINDS = ("file", "stdin", "stdout", "stderr", "trace", "expect-file", "library",
+              "expect-library")
+PATH_KINDS = ("file", "dir", "expect-file", "expect-exists", "expect-absent", "library",
+              "expect-library")
 ALL_KINDS = TEXT_KINDS + ("dir", "expect-exists", "expect-absent", "table")
 MODIFIERS = SYSTEMS + ("escaped", "expand", "pattern")
 PLACEHOLDER = re.compile(r"\{\{([A-Za-z_][A-Za-z0-9_]*)\}\}")
@@ -457,6 +470,82 @@ def load_runs(paths):
     return sorted(runs, key=lambda r: r.name), errors
 
 
+# ---------------------------------------------------------------- libraries
+
+ENTRY_TYPES = ("app", "dw", "fn", "menu", "query", "struct", "uo", "win", "pipe", "prj",
+               "proxy", "bin")
+LIBRARY_MAGIC = b"ORCAREF1"
+
+
+def library_text(text):
+    data = text.encode("utf-8")
+    return struct.pack("<I", len(data)) + data
+
+
+def library_record(payload):
+    return struct.pack("<II", len(payload), zlib.crc32(payload)) + payload
+
+
+def library_bytes(block):
+    """The reference library file a library block describes."""
+    data = LIBRARY_MAGIC + struct.pack("<Q", 1)
+    for line in block.lines:
+        words = line.split()
+        if not words:
+            continue
+        compiled = words[-1] == "compiled"
+        if compiled:
+            words.pop()
+        if len(words) not in (2, 4) or words[0] not in ENTRY_TYPES or \
+                (len(words) == 4 and words[2] != "from"):
+            return b"", "bad library line %r" % line
+        name = words[1]
+        heading = "global type %s from %s" % (name, words[3]) if len(words) == 4 \
+            else "global type %s" % name
+        payload = struct.pack("<BBBI", 1, ENTRY_TYPES.index(words[0]), int(compiled), 0)
+        payload += library_text(name) + library_text("")
+        payload += library_text(heading + "\r\nend type\r\n")
+        data += library_record(payload)
+    return data, ""
+
+
+def library_listing(path):
+    """Lines "TYPE NAME compiled|uncompiled" of a reference library file, in
+    its directory order, binary parts included; None when it is not one."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if not data.startswith(LIBRARY_MAGIC):
+        return None
+    entries, position = {}, len(LIBRARY_MAGIC) + 8
+
+    def text(at):
+        (length,) = struct.unpack_from("<I", data, at)
+        return data[at + 4:at + 4 + length], at + 4 + length
+
+    while position + 8 <= len(data):
+        length, checksum = struct.unpack_from("<II", data, position)
+        payload = data[position + 8:position + 8 + length]
+        if len(payload) < length or zlib.crc32(payload) != checksum:
+            break
+        position += 8 + length
+        kind, data_at = payload[0], position - length + 1
+        if kind == 1:
+            kind_, type_, compiled, _ = struct.unpack_from("<BBBI", payload, 0)
+            name, _ = text(data_at + 6)
+            entries[(name.lower(), type_)] = (name, compiled)
+        elif kind == 2:
+            name, _ = text(data_at + 1)
+            entries.pop((name.lower(), payload[1]), None)
+        elif kind == 3:
+            name, _ = text(data_at + 2)
+            key = (name.lower(), payload[1])
+            if key in entries:
+                entries[key] = (entries[key][0], payload[2])
+    return ["%s %s %s" % (ENTRY_TYPES[type_], visible(name),
+                          "compiled" if compiled else "uncompiled")
+            for (_, type_), (name, compiled) in sorted(entries.items())]
+
+
 # ---------------------------------------------------------------- running
 
 def variant_path(orca, suffix):
@@ -509,6 +598,14 @@ def make_case_files(case, case_dir, system, env):
         target = os.path.join(case_dir, b.path)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         data, error = block_bytes(b, env)
+        if error:
+            errors.append("%s: %s" % (b.where, error))
+        with open(target, "wb") as f:
+            f.write(data)
+    for b in chosen_blocks(case, "library", system):
+        target = os.path.join(case_dir, b.path)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        data, error = library_bytes(b)
         if error:
             errors.append("%s: %s" % (b.where, error))
         with open(target, "wb") as f:
@@ -655,6 +752,17 @@ def check_files(case, system, env, case_dir, report):
         if expected != actual:
             report.append("  file %s differs" % b.path)
             report += diff_lines(b.path, expected, actual)
+    for b in chosen_blocks(case, "expect-library", system):
+        target = os.path.join(case_dir, b.path)
+        listing = library_listing(target) if os.path.isfile(target) else None
+        if listing is None:
+            report.append("  not a reference library afterwards: %s" % b.path)
+            continue
+        expected = [line.strip() for line in b.lines if line.strip()]
+        if expected != listing:
+            report.append("  library %s differs" % b.path)
+            report += diff_lines(b.path, "".join(l + "\n" for l in expected).encode(),
+                                 "".join(l + "\n" for l in listing).encode())
 
 
 def run_one(options, run):
