@@ -758,7 +758,9 @@ def check_files(case, system, env, case_dir, report):
         if listing is None:
             report.append("  not a reference library afterwards: %s" % b.path)
             continue
-        expected = [line.strip() for line in b.lines if line.strip()]
+        text, _ = block_bytes(b, env)
+        expected = [line.strip() for line in text.decode("utf-8", "surrogateescape").split("\n")
+                    if line.strip()]
         if expected != listing:
             report.append("  library %s differs" % b.path)
             report += diff_lines(b.path, "".join(l + "\n" for l in expected).encode(),
