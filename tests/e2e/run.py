@@ -423,6 +423,8 @@ def check_case(case):
         if b.kind in ("dir", "expect-exists", "expect-absent") and any(b.lines):
             errors.append("%s: block %s takes no body" % (b.where, b.kind))
         error = block_regex(b, {})[1] if b.pattern else block_bytes(b, {})[1]
+        if b.kind == "library" and not error:
+            error = library_bytes(b)[1]
         if error:
             errors.append("%s: %s" % (b.where, error))
     for line in case.env_lines:
