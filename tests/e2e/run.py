@@ -94,9 +94,9 @@ import shutil
 import signal
 import subprocess
 import sys
-import struct
 import tempfile
-import zlib
+
+import orcaref_library
 
 TIMEOUT_SECONDS = 20
 VARIANT_SUFFIXES = {
@@ -474,78 +474,24 @@ def load_runs(paths):
 
 # ---------------------------------------------------------------- libraries
 
-ENTRY_TYPES = ("app", "dw", "fn", "menu", "query", "struct", "uo", "win", "pipe", "prj",
-               "proxy", "bin")
-LIBRARY_MAGIC = b"ORCAREF1"
-
-
-def library_text(text):
-    data = text.encode("utf-8")
-    return struct.pack("<I", len(data)) + data
-
-
-def library_record(payload):
-    return struct.pack("<II", len(payload), zlib.crc32(payload)) + payload
-
-
 def library_bytes(block):
     """The reference library file a library block describes."""
-    data = LIBRARY_MAGIC + struct.pack("<Q", 1)
+    entries = []
     for line in block.lines:
-        words = line.split()
-        if not words:
-            continue
-        compiled = words[-1] == "compiled"
-        if compiled:
-            words.pop()
-        if len(words) not in (2, 4) or words[0] not in ENTRY_TYPES or \
-                (len(words) == 4 and words[2] != "from"):
+        entry = orcaref_library.parse_entry_line(line)
+        if entry is None:
             return b"", "bad library line %r" % line
-        name = words[1]
-        heading = "global type %s from %s" % (name, words[3]) if len(words) == 4 \
-            else "global type %s" % name
-        payload = struct.pack("<BBBI", 1, ENTRY_TYPES.index(words[0]), int(compiled), 0)
-        payload += library_text(name) + library_text("")
-        payload += library_text(heading + "\r\nend type\r\n")
-        data += library_record(payload)
-    return data, ""
+        if entry:
+            entries.append(entry)
+    return orcaref_library.library_bytes(entries), ""
 
 
 def library_listing(path):
-    """Lines "TYPE NAME compiled|uncompiled" of a reference library file, in
-    its directory order, binary parts included; None when it is not one."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if not data.startswith(LIBRARY_MAGIC):
+    listing = orcaref_library.library_listing(path)
+    if listing is None:
         return None
-    entries, position = {}, len(LIBRARY_MAGIC) + 8
-
-    def text(at):
-        (length,) = struct.unpack_from("<I", data, at)
-        return data[at + 4:at + 4 + length], at + 4 + length
-
-    while position + 8 <= len(data):
-        length, checksum = struct.unpack_from("<II", data, position)
-        payload = data[position + 8:position + 8 + length]
-        if len(payload) < length or zlib.crc32(payload) != checksum:
-            break
-        position += 8 + length
-        kind, data_at = payload[0], position - length + 1
-        if kind == 1:
-            kind_, type_, compiled, _ = struct.unpack_from("<BBBI", payload, 0)
-            name, _ = text(data_at + 6)
-            entries[(name.lower(), type_)] = (name, compiled)
-        elif kind == 2:
-            name, _ = text(data_at + 1)
-            entries.pop((name.lower(), payload[1]), None)
-        elif kind == 3:
-            name, _ = text(data_at + 2)
-            key = (name.lower(), payload[1])
-            if key in entries:
-                entries[key] = (entries[key][0], payload[2])
-    return ["%s %s %s" % (ENTRY_TYPES[type_], visible(name),
-                          "compiled" if compiled else "uncompiled")
-            for (_, type_), (name, compiled) in sorted(entries.items())]
+    return ["%s %s %s" % (type_, visible(name), "compiled" if compiled else "uncompiled")
+            for type_, name, compiled in listing]
 
 
 # ---------------------------------------------------------------- running
