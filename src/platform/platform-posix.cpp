@@ -5,6 +5,7 @@
 // match without regard to letter case, and text files read the way the
 // Windows C runtime reads them in text mode.
 #include "platform/platform.h"
+#include "platform/platform-posix-detail.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -131,9 +132,11 @@ bool is_dot_star_tail(const char* pattern) {
     return *pattern == '\0';
 }
 
+}  // namespace
+
 // Backtracks only to the last '*' seen, so the cost stays proportional to
 // the product of the lengths whatever the number of stars.
-bool wildcard_match(const char* pattern, const char* name) {
+bool detail::wildcard_match(const char* pattern, const char* name) {
     const char* star_pattern = nullptr;
     const char* star_name = nullptr;
     while (*name != '\0') {
@@ -156,6 +159,8 @@ bool wildcard_match(const char* pattern, const char* name) {
     return *pattern == '\0' || is_dot_star_tail(pattern) ||
            (star_pattern != nullptr && is_dot_star_tail(star_pattern));
 }
+
+namespace {
 
 // ---- directory search ------------------------------------------------------
 
@@ -296,9 +301,12 @@ std::string unquoted(const std::string& value) {
     return value.substr(1, value.size() - 2);
 }
 
+}  // namespace
+
 // Only the first section of the wanted name is searched, and its first
 // line with the wanted key gives the value.
-bool find_profile_value(TextFile& ini, const char* section, const char* key, std::string& value) {
+bool detail::find_profile_value(TextFile& ini, const char* section, const char* key,
+                                std::string& value) {
     bool in_section = false;
     bool section_seen = false;
     std::string line;
@@ -322,6 +330,8 @@ bool find_profile_value(TextFile& ini, const char* section, const char* key, std
     }
     return false;
 }
+
+namespace {
 
 // ---- console ---------------------------------------------------------------
 
@@ -444,7 +454,7 @@ bool find_files(const char* pattern, std::vector<FoundFile>& found) {
         return false;
     }
     while (const dirent* entry = readdir(handle.get())) {
-        if (!wildcard_match(name_pattern.c_str(), entry->d_name)) continue;
+        if (!detail::wildcard_match(name_pattern.c_str(), entry->d_name)) continue;
         found.push_back({entry->d_name, is_directory_entry(dir, *entry)});
     }
     std::stable_sort(found.begin(), found.end(), listed_before);
@@ -588,7 +598,7 @@ std::string profile_string(const char* file, const char* section, const char* ke
     int error_number = 0;
     if (!open_text(ini, path.c_str(), error_number)) return {};
     std::string value;
-    find_profile_value(ini, section, key, value);
+    detail::find_profile_value(ini, section, key, value);
     if (value.size() > buffer_size - 1) value.resize(buffer_size - 1);
     return value;
 }
