@@ -5,6 +5,9 @@
 #include "engine/messages.h"
 #include "engine/utility_commands.h"
 #include "orca/session.h"
+#include "source/export.h"
+#include "source/import.h"
+#include "source/object_list.h"
 
 namespace {
 
@@ -26,12 +29,12 @@ constexpr CommandEntry COMMANDS[] = {
     {"delete duplex", nullptr, 2},
     {"regenerate", nullptr, 3},
     {"regenerateall", nullptr, 0},
-    {"export", nullptr, 4},
-    {"import moveok", nullptr, 2},
-    {"import move", nullptr, 2},
-    {"import pbg2pbl any", nullptr, 2},
-    {"import pbg2pbl", nullptr, 2},
-    {"import", nullptr, 2},
+    {"export", export_command, 4},
+    {"import moveok", import_moveok_command, 2},
+    {"import move", import_move_command, 2},
+    {"import pbg2pbl any", import_pbg2pbl_any_command, 2},
+    {"import pbg2pbl", import_pbg2pbl_command, 2},
+    {"import", import_command, 2},
     {"cd", cd_command, 1},
     {"target create lib", nullptr, 1},
     {"target import any", nullptr, 2},
