@@ -104,13 +104,6 @@ const char* directory_separator(std::string& directory) {
     return "\\";
 }
 
-std::string export_path(std::string& directory, const std::string& name, std::int32_t type) {
-    const char* separator = directory_separator(directory);
-    std::string path = directory + separator + name;
-    if (type == ENTRY_TYPE_BIN) return path + ".bin";
-    return path + ".sr" + entry_type_letter(type);
-}
-
 // A binary part on its own is its raw bytes; anything else gets the header.
 bool write_entry_file(std::FILE* file, const std::string& name, std::int32_t type,
                       const OrcaEntryInfo& info, const ExportedText& exported) {
@@ -177,7 +170,14 @@ int export_entry(const std::string& library, const std::string& name,
     if (!fetch_export_text(library, name, type, info, has_binary ? &binary_info : nullptr,
                            exported))
         return 0;
-    return write_export_file(export_path(directory, name, type), name, type, info, exported);
+    return write_export_file(export_file_path(directory, name, type), name, type, info, exported);
+}
+
+std::string export_file_path(std::string& directory, const std::string& name, std::int32_t type) {
+    const char* separator = directory_separator(directory);
+    std::string path = directory + separator + name;
+    if (type == ENTRY_TYPE_BIN) return path + ".bin";
+    return path + ".sr" + entry_type_letter(type);
 }
 
 bool is_safe_entry_file_name(std::string_view name) {

@@ -22,6 +22,11 @@ int export_item(ParamList& params);
 int export_entry(const std::string& library, const std::string& name,
                  const std::string& type_name, std::string& directory);
 
+// DIRECTORY\NAME.srX, or DIRECTORY\NAME.bin for a binary part; NAME alone
+// for an empty directory. One trailing separator is dropped from
+// `directory` itself, except from a directory that is nothing but one.
+std::string export_file_path(std::string& directory, const std::string& name, std::int32_t type);
+
 // Whether `name` can become a file name inside the output directory on any
 // system: no separators, no "..", none of the characters Windows refuses in
 // file names, and not one of its device names.

@@ -58,6 +58,30 @@ TEST(SafeEntryFileName, RefusesNamesThatLeaveTheDirectoryOrAreNoFileNames) {
     for (const Case& c : cases) EXPECT_EQ(is_safe_entry_file_name(c.name), c.safe) << c.name;
 }
 
+TEST(ExportFilePath, OneTrailingSeparatorIsDroppedFromTheDirectoryItself) {
+    struct Case {
+        const char* directory;
+        std::int32_t type;
+        const char* path;
+        const char* directory_after;
+    } cases[] = {
+        {"out", 7, "out\\w_one.srw", "out"},
+        {"out/", 7, "out\\w_one.srw", "out"},
+        {"out\\", 6, "out\\w_one.sru", "out"},
+        {"out//", 0, "out/\\w_one.sra", "out/"},
+        {"", 10, "w_one.srx", ""},
+        {"", 11, "w_one.bin", ""},
+        {"out", 11, "out\\w_one.bin", "out"},
+        {"/", 7, "/w_one.srw", "/"},      // the root stays the root
+        {"\\", 7, "\\w_one.srw", "\\"},
+    };
+    for (const Case& c : cases) {
+        std::string directory = c.directory;
+        EXPECT_EQ(export_file_path(directory, "w_one", c.type), c.path) << c.directory;
+        EXPECT_EQ(directory, c.directory_after) << c.directory;
+    }
+}
+
 class ExportWriteTest : public ::testing::Test {
 protected:
     void SetUp() override {
