@@ -12,36 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "support/decode_by_moving.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 // ---- the decoder against the obvious algorithm ---------------------------------
-
-// Run by run, moving the rest of the text down behind each one: quadratic,
-// but plainly what the format says. The decoder must agree with it.
-int decode_by_moving(char* text) {
-    char* out = std::strstr(text, "$$HEX");
-    while (out != nullptr) {
-        char* digits = out + 5;
-        char* count_end = std::strstr(digits, "$$");
-        if (count_end == nullptr) return 0;
-        long count = std::strtol(digits, nullptr, 10);
-        if (count <= 0) return 0;
-        char* group = count_end + 2;
-        char* write = out;
-        for (long i = 0; i < count; ++i, group += 4) {
-            for (int k = 0; k < 4; ++k)
-                if (group[k] == '\0' || !std::strchr("0123456789abcdefABCDEF", group[k])) return 0;
-            *write++ = static_cast<char>(std::stoi(std::string(group, 2), nullptr, 16));
-        }
-        if (std::strncmp(group, "$$ENDHEX$$", 10) != 0) return 0;
-        char* rest = group + 10;
-        std::memmove(write, rest, std::strlen(rest) + 1);
-        out = std::strstr(write, "$$HEX");
-    }
-    return 1;
-}
 
 struct Decoded {
     int result;
