@@ -28,17 +28,11 @@ static std::string scratch_directory() {
     return "";
 }
 
-static void remove_scratch_file();
-
 static const std::string& scratch_file() {
-    static const std::string path = [] {
-        std::atexit(remove_scratch_file);
-        return scratch_directory() + "export_file_fuzz." + std::to_string(std::rand()) + ".sru";
-    }();
+    static const std::string path =
+        scratch_directory() + "export_file_fuzz." + std::to_string(std::rand()) + ".sru";
     return path;
 }
-
-static void remove_scratch_file() { std::remove(scratch_file().c_str()); }
 
 static void check_decoder(const std::uint8_t* data, std::size_t size) {
     std::vector<char> one_pass(data, data + size);
@@ -76,5 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ExportDocument document;
     if (read_export_file(scratch_file().c_str(), document)) check_document(document, size);
+    std::remove(scratch_file().c_str());  // libFuzzer's exit runs no clean-up
     return 0;
 }
