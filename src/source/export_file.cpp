@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -65,15 +66,33 @@ const char* decode_groups(const char* group, const char* end, long count, char*&
     return starts_with(group, end, HEX_END) ? group + HEX_END.size() : nullptr;
 }
 
+bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The run's count as the C library's decimal string-to-long conversion
+// reads it (blanks, a sign, digits up to the first other character, the
+// range of long), without its locale lookups, which would dominate a text
+// of short runs. It stops at the '$' of the count's end at the latest.
+long run_count(const char* digits) {
+    while (is_c_space(*digits)) ++digits;
+    bool negative = *digits == '-';
+    if (*digits == '-' || *digits == '+') ++digits;
+    constexpr long LIMIT = std::numeric_limits<long>::max();
+    long count = 0;
+    for (; *digits >= '0' && *digits <= '9'; ++digits) {
+        int digit = *digits - '0';
+        if (count > (LIMIT - digit) / 10) return negative ? std::numeric_limits<long>::min() : LIMIT;
+        count = count * 10 + digit;
+    }
+    return negative ? -count : count;
+}
+
 // Decodes the run at `run` into `out`; gives the position behind it, or
 // null when it is malformed.
 const char* decode_run(const char* run, const char* end, char*& out) {
     const char* digits = run + HEX_START.size();
     const char* count_end = find_text(digits, end, HEX_COUNT_END);
     if (count_end == end) return nullptr;
-    // The conversion stops at the first '$' at the latest, so it reads the
-    // count field only.
-    long count = std::strtol(digits, nullptr, 10);
+    long count = run_count(digits);
     if (count <= 0) return nullptr;
     return decode_groups(count_end + HEX_COUNT_END.size(), end, count, out);
 }
