@@ -59,6 +59,7 @@ TEST(DecodeHexRuns, GivesTheFirstByteOfEachGroupOrFailsOnAMalformedRun) {
         {"$$HEX1$$4100$$ENDHEX$", 0, ""},              // cut off at the end
         {"$$HEX1$$41", 0, ""},
         {"$$HEX1", 0, ""},
+        {"$$HEX99999999999999999999$$4100$$ENDHEX$$", 0, ""},  // a count beyond the text
         {"$$hex1$$4100$$ENDHEX$$", 1, "$$hex1$$4100$$ENDHEX$$"},  // markers are case-sensitive
         {"x$$HEX1$$0000$$ENDHEX$$y", 1, "x"},          // a zero byte ends the text
     };
@@ -201,6 +202,18 @@ TEST_F(ExportFileTest, AFileThatCannotBeOpenedLeavesNoText) {
     EXPECT_EQ(read_export_file((dir_ / "missing.srw").string().c_str(), document), 0);
     EXPECT_EQ(document.text, nullptr);
     EXPECT_EQ(read_export_file(dir_.string().c_str(), document), 0);  // a directory
+}
+
+// A file larger than the library can take a text of is refused before any
+// of it is read; the sparse file takes no room on disk.
+TEST_F(ExportFileTest, AFileTooLargeForTheLibraryIsNotLoaded) {
+    std::string path = write(HEADER);
+    std::error_code error;
+    fs::resize_file(path, (std::uintmax_t{1} << 31) + 16, error);
+    if (error) GTEST_SKIP() << "no sparse file here: " << error.message();
+    ExportDocument document;
+    EXPECT_EQ(read_export_file(path.c_str(), document), 0);
+    EXPECT_EQ(document.text, nullptr);
 }
 
 TEST_F(ExportFileTest, HeaderRules) {

@@ -97,6 +97,13 @@ TEST_F(ObjectListTest, WithoutBeginNothingIsListedAndWithoutEndTheFileEnds) {
     EXPECT_EQ(objects(), (std::vector<std::string>{"a.srw", "b.srw"}));
 }
 
+// A line ends at a NUL byte, as it does for the C library's string functions.
+TEST_F(ObjectListTest, ANulByteEndsALine) {
+    std::string path = pbg(std::string("@begin Objects\n\"a.srw\0\"\n\"b\0.srw\"\n", 33));
+    EXPECT_EQ(read_object_list(path.c_str(), "", record_call, 4), 1);
+    EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(ObjectListTest, AFailingHandlerStopsTheList) {
     std::string path = pbg("@begin Objects\n\"a.srw\"\n\"b.srw\"\n\"c.srw\"\n@end;\n");
     stop_at_call = 2;
