@@ -6,14 +6,17 @@
 //
 //   build/bin/export_file_bench [--benchmark_filter=...] [--benchmark_repetitions=5]
 //
-// Counters: bytes_per_second (file bytes), heap_peak_over_file (the most
-// heap the call held at once, minus the file's size, in bytes).
+// plain_read reads the file into one buffer; plain_read_scanned also looks
+// at each byte once. Counters: bytes_per_second (file bytes),
+// heap_peak_over_file (the most heap the reader held at once, minus the
+// file's size, in bytes).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -122,7 +125,11 @@ std::string bench_file(const std::string& kind) {
 
 const char* KINDS[] = {"plain", "runs", "wide"};
 
-void plain_read(benchmark::State& state, const char* kind) {
+// The file into one buffer; with `scan`, each byte is then looked at once
+// (the least any reader of the text does). On some virtual machines the
+// first touch of freshly read pages from user space costs more than the
+// read itself, so the two figures can differ a lot.
+void plain_read(benchmark::State& state, const char* kind, bool scan) {
     const std::string path = bench_file(kind);
     const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
     for (auto _ : state) {
@@ -131,6 +138,7 @@ void plain_read(benchmark::State& state, const char* kind) {
         std::size_t read = std::fread(buffer.get(), 1, size, file);
         std::fclose(file);
         buffer[read] = '\0';
+        if (scan) benchmark::DoNotOptimize(std::memchr(buffer.get(), '\0', read + 1));
         benchmark::DoNotOptimize(buffer.get());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
@@ -160,7 +168,11 @@ void read_export(benchmark::State& state, const char* kind) {
 // come from the same state of the machine.
 int main(int argc, char** argv) {
     for (const char* kind : KINDS) {
-        benchmark::RegisterBenchmark((std::string("plain_read/") + kind).c_str(), plain_read, kind)
+        benchmark::RegisterBenchmark((std::string("plain_read/") + kind).c_str(), plain_read, kind,
+                                     false)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("plain_read_scanned/") + kind).c_str(),
+                                     plain_read, kind, true)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("read_export_file/") + kind).c_str(),
                                      read_export, kind)

@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr std::string_view HEX_START = "$$HEX";
-constexpr std::string_view HEX_COUNT_END = "$$";
-constexpr std::string_view HEX_END = "$$ENDHEX$$";
+constexpr const char* HEX_START = "$$HEX";
+constexpr const char* HEX_COUNT_END = "$$";
+constexpr const char* HEX_END = "$$ENDHEX$$";
 
 // The ORCA library takes a text's length as a signed 32-bit number.
 constexpr std::uint64_t MAX_TEXT_LENGTH = INT32_MAX;
@@ -32,38 +32,15 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // ---- hexadecimal runs --------------------------------------------------------
+// The text is searched with the C library's string functions, which stop at
+// its terminator: the decoder never needs the text's length, so a text
+// without runs costs one search and no other pass over memory.
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-// The first `needle` in [from, end), or `end`.
-const char* find_text(const char* from, const char* end, std::string_view needle) {
-    std::string_view haystack(from, static_cast<std::size_t>(end - from));
-    std::size_t at = haystack.find(needle);
-    return at == std::string_view::npos ? end : from + at;
-}
-
-bool starts_with(const char* at, const char* end, std::string_view prefix) {
-    return static_cast<std::size_t>(end - at) >= prefix.size() &&
-           std::memcmp(at, prefix.data(), prefix.size()) == 0;
-}
-
-// Decodes the groups of one run, starting at `group`, into `out`. Gives the
-// position behind the run's end marker, or null when the run is malformed.
-// The text's terminator is not a digit, so no group reads past it.
-const char* decode_groups(const char* group, const char* end, long count, char*& out) {
-    for (long unit = 0; unit < count; ++unit, group += 4) {
-        int high = hex_digit(group[0]);
-        if (high < 0) return nullptr;
-        int low = hex_digit(group[1]);
-        if (low < 0 || hex_digit(group[2]) < 0 || hex_digit(group[3]) < 0) return nullptr;
-        *out++ = static_cast<char>(high * 16 + low);
-    }
-    return starts_with(group, end, HEX_END) ? group + HEX_END.size() : nullptr;
 }
 
 bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -86,15 +63,41 @@ long run_count(const char* digits) {
     return negative ? -count : count;
 }
 
+// Decodes the groups of one run, starting at `group`, into `out`. Gives the
+// position behind the run's end marker, or null when the run is malformed.
+// The terminator is not a digit, so no group reads past it.
+const char* decode_groups(const char* group, long count, char*& out) {
+    for (long unit = 0; unit < count; ++unit, group += 4) {
+        int high = hex_digit(group[0]);
+        if (high < 0) return nullptr;
+        int low = hex_digit(group[1]);
+        if (low < 0 || hex_digit(group[2]) < 0 || hex_digit(group[3]) < 0) return nullptr;
+        *out++ = static_cast<char>(high * 16 + low);
+    }
+    if (std::strncmp(group, HEX_END, std::strlen(HEX_END)) != 0) return nullptr;
+    return group + std::strlen(HEX_END);
+}
+
+// The first `marker` (which starts with '$') at or behind `from`, or null.
+// Looking for the '$' alone is the fastest scan the C library offers.
+const char* find_dollar_marker(const char* from, const char* marker) {
+    const std::size_t length = std::strlen(marker);
+    while ((from = std::strchr(from, '$')) != nullptr) {
+        if (std::strncmp(from, marker, length) == 0) return from;
+        ++from;
+    }
+    return nullptr;
+}
+
 // Decodes the run at `run` into `out`; gives the position behind it, or
 // null when it is malformed.
-const char* decode_run(const char* run, const char* end, char*& out) {
-    const char* digits = run + HEX_START.size();
-    const char* count_end = find_text(digits, end, HEX_COUNT_END);
-    if (count_end == end) return nullptr;
+const char* decode_run(const char* run, char*& out) {
+    const char* digits = run + std::strlen(HEX_START);
+    const char* count_end = find_dollar_marker(digits, HEX_COUNT_END);
+    if (count_end == nullptr) return nullptr;
     long count = run_count(digits);
     if (count <= 0) return nullptr;
-    return decode_groups(count_end + HEX_COUNT_END.size(), end, count, out);
+    return decode_groups(count_end + std::strlen(HEX_COUNT_END), count, out);
 }
 
 // ---- header ----------------------------------------------------------------
@@ -232,19 +235,16 @@ TextEncoding probe_encoding(std::FILE* file, std::uint64_t& size) {
 // run is replaced by its bytes where it stood, and the search goes on behind
 // the run, so no byte is moved twice or decoded again.
 int decode_hex_runs(char* text) {
-    const char* const end = text + std::strlen(text);
     const char* read = text;
     char* out = text;
-    for (;;) {
-        const char* run = find_text(read, end, HEX_START);
+    while (const char* run = find_dollar_marker(read, HEX_START)) {
         std::size_t plain = static_cast<std::size_t>(run - read);
         if (out != read) std::memmove(out, read, plain);
         out += plain;
-        if (run == end) break;
-        read = decode_run(run, end, out);
+        read = decode_run(run, out);
         if (read == nullptr) return 0;
     }
-    *out = '\0';
+    if (out != read) std::memmove(out, read, std::strlen(read) + 1);
     return 1;
 }
 
