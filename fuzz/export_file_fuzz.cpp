@@ -50,7 +50,8 @@ static void check_document(const ExportDocument& document, std::size_t size) {
     const char* end = document.binary_section ? document.binary_section : document.entry_text;
     end += std::strlen(end);
     require(end <= text + size);
-    require(document.entry_text >= text && document.entry_text + std::strlen(document.entry_text) <= end);
+    require(document.entry_text >= text);
+    require(document.entry_text + std::strlen(document.entry_text) <= end);
     if (document.binary_section != nullptr) {
         require(document.binary_section >= document.entry_text);
         require(std::strncmp(document.binary_section, BINARY_SECTION_MARKER,

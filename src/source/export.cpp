@@ -108,8 +108,8 @@ const char* directory_separator(std::string& directory) {
 bool write_entry_file(std::FILE* file, const std::string& name, std::int32_t type,
                       const OrcaEntryInfo& info, const ExportedText& exported) {
     if (type == ENTRY_TYPE_BIN) {
-        std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(std::max(info.source_size, 0)),
-                                                 exported.buffer.size());
+        std::size_t source_size = static_cast<std::size_t>(std::max(info.source_size, 0));
+        std::size_t size = std::min(source_size, exported.buffer.size());
         return std::fwrite(exported.buffer.data(), 1, size, file) == size;
     }
     std::string comments(info.comment, text_length(info.comment, sizeof info.comment));

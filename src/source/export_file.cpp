@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -57,7 +56,8 @@ long run_count(const char* digits) {
     long count = 0;
     for (; *digits >= '0' && *digits <= '9'; ++digits) {
         int digit = *digits - '0';
-        if (count > (LIMIT - digit) / 10) return negative ? std::numeric_limits<long>::min() : LIMIT;
+        if (count > (LIMIT - digit) / 10)
+            return negative ? std::numeric_limits<long>::min() : LIMIT;
         count = count * 10 + digit;
     }
     return negative ? -count : count;

@@ -26,7 +26,8 @@ inline int decode_by_moving(char* text) {
         for (long i = 0; i < count; ++i, group += 4) {
             for (int k = 0; k < 4; ++k)
                 if (hex_digit_value(group[k]) < 0) return 0;
-            *write++ = static_cast<char>(hex_digit_value(group[0]) * 16 + hex_digit_value(group[1]));
+            *write++ =
+                static_cast<char>(hex_digit_value(group[0]) * 16 + hex_digit_value(group[1]));
         }
         if (std::strncmp(group, "$$ENDHEX$$", 10) != 0) return 0;
         char* rest = group + 10;

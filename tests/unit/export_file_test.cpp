@@ -164,7 +164,8 @@ TEST_F(ExportFileTest, ReadsEachEncodingAlike) {
         {"HA", "HA" + HEADER + SOURCE},
         {"16-bit", sixteen_bit(HEADER + SOURCE)},
         {"8-bit with a run", "$PBExportHeader$w_$$HEX1$$6d00$$ENDHEX$$ain.srw\r\n" + SOURCE},
-        {"HA with a run", "HA" + HEADER + "global type w_main from window\r\nend type$$HEX1$$0d00$$ENDHEX$$\n"},
+        {"HA with a run",
+         "HA" + HEADER + "global type w_main from window\r\nend type$$HEX1$$0d00$$ENDHEX$$\n"},
     };
     for (const Case& c : cases) {
         std::optional<ExportDocument> document = read(c.bytes);
@@ -311,7 +312,7 @@ TEST_F(ExportFileTest, TheBinarySectionStartsAtItsMarkerAndEndsTheEntryText) {
 
 TEST_F(ExportFileTest, ADecodedZeroByteEndsTheText) {
     std::optional<ExportDocument> document =
-        read(HEADER + "before$$HEX1$$0000$$ENDHEX$$after Start of PowerBuilder Binary Data Section");
+        read(HEADER + "before$$HEX1$$0000$$ENDHEX$$after " + BINARY_SECTION_MARKER);
     ASSERT_TRUE(document);
     EXPECT_STREQ(document->entry_text, "before");
     EXPECT_EQ(document->binary_section, nullptr);
@@ -321,7 +322,7 @@ TEST_F(ExportFileTest, ADecodedZeroByteEndsTheText) {
 // The document points into the one buffer that holds the file.
 TEST_F(ExportFileTest, PositionsPointIntoTheText) {
     std::optional<ExportDocument> document =
-        read("HA" + HEADER + "$PBExportComments$c\r\nsource\nStart of PowerBuilder Binary Data Section");
+        read("HA" + HEADER + "$PBExportComments$c\r\nsource\n" + BINARY_SECTION_MARKER);
     ASSERT_TRUE(document);
     const char* text = document->text.get();
     EXPECT_EQ(document->entry_text, text + HEADER.size() + 21);

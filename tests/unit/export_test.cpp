@@ -115,7 +115,8 @@ TEST_F(ExportWriteTest, WritesTheHeaderTheEscapedCommentAndTheText) {
         const char* file;
     } cases[] = {
         {"", "$PBExportHeader$w_main.srw\r\nsource\r\n"},
-        {"plain ~ text", "$PBExportHeader$w_main.srw\r\n$PBExportComments$plain ~ text\r\nsource\r\n"},
+        {"plain ~ text",
+         "$PBExportHeader$w_main.srw\r\n$PBExportComments$plain ~ text\r\nsource\r\n"},
         {"a\tb\nc\rd", "$PBExportHeader$w_main.srw\r\n$PBExportComments$a~tb~nc~rd\r\nsource\r\n"},
     };
     for (const Case& c : cases)
