@@ -7,6 +7,9 @@
 #include "entries/library_commands.h"
 #include "entries/regenerate.h"
 #include "orca/session.h"
+#include "source/export.h"
+#include "source/import.h"
+#include "source/object_list.h"
 
 namespace {
 
@@ -28,12 +31,12 @@ constexpr CommandEntry COMMANDS[] = {
     {"delete duplex", delete_duplex_command, 2},
     {"regenerate", regenerate_command, 3},
     {"regenerateall", regenerate_all_command, 0},
-    {"export", nullptr, 4},
-    {"import moveok", nullptr, 2},
-    {"import move", nullptr, 2},
-    {"import pbg2pbl any", nullptr, 2},
-    {"import pbg2pbl", nullptr, 2},
-    {"import", nullptr, 2},
+    {"export", export_command, 4},
+    {"import moveok", import_moveok_command, 2},
+    {"import move", import_move_command, 2},
+    {"import pbg2pbl any", import_pbg2pbl_any_command, 2},
+    {"import pbg2pbl", import_pbg2pbl_command, 2},
+    {"import", import_command, 2},
     {"cd", cd_command, 1},
     {"target create lib", nullptr, 1},
     {"target import any", nullptr, 2},
