@@ -4,10 +4,13 @@
 // incomplete vendor library can be tested.
 #include "exports.h"
 
+#include <optional>
 #include <type_traits>
+#include <utility>
 
 #include "compile_ops.h"
 #include "entry_ops.h"
+#include "faults.h"
 #include "outputs.h"
 #include "results.h"
 #include "session.h"
@@ -22,11 +25,13 @@ namespace {
 // The operation's text becomes the session's error text (empty after a
 // success). The session is looked up again afterwards because a callback
 // may have closed it.
+// An injected failure (ORCAREF_FAIL) takes the operation's place.
 template <typename Operation>
-std::int32_t run_in_session(OrcaHandle handle, Operation operation) {
+std::int32_t run_in_session(OrcaHandle handle, const char* name, Operation operation) {
     Session* session = find_session(handle);
     if (session == nullptr) return RESULT_INVALID_ARGUMENT;
-    Outcome outcome = operation(*session);
+    std::optional<Outcome> injected = injected_failure(name);
+    Outcome outcome = injected ? std::move(*injected) : operation(*session);
     if (Session* still_open = find_session(handle)) {
         still_open->error_text = std::move(outcome.text);
     }
@@ -40,7 +45,7 @@ using Arguments = std::vector<std::string>;
 template <typename Operation, typename MakeArguments>
 std::int32_t run_traced(OrcaHandle handle, const char* name, Operation operation,
                         MakeArguments make_arguments) {
-    const std::int32_t result = run_in_session(handle, operation);
+    const std::int32_t result = run_in_session(handle, name, operation);
     trace_result(name, make_arguments, result);
     return result;
 }
@@ -51,7 +56,7 @@ extern "C" {
 
 #ifndef ORCAREF_OMIT_SESSIONOPEN
 ORCAREF_EXPORT OrcaHandle TARVIK_WINAPI PBORCA_SessionOpen() {
-    const OrcaHandle handle = open_session();
+    const OrcaHandle handle = injected_failure("PBORCA_SessionOpen") ? 0 : open_session();
     const std::string target = trace_target();
     if (!target.empty()) {
         append_trace_line(target,

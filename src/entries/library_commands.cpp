@@ -33,12 +33,23 @@ int copy_entry(ParamList& params) {
                                      params[NAME].c_str(), type));
 }
 
-// Each entry of the reference library is deleted from the library to clean;
-// one that is missing there is reported and the walk goes on.
-void TARVIK_WINAPI delete_listed_entry(OrcaDirEntry* entry, void* target) {
+// The library to clean, and whether a deletion failed for another reason
+// than the entry not being there.
+struct DuplexCleaning {
+    std::string target;
+    bool failed = false;
+};
+
+// Each entry of the reference library is deleted from the library to clean.
+// One that is missing there is reported and the walk goes on; any other
+// failure (a library that cannot be written, say) is reported too, and the
+// walk goes on, but the command fails: the library was not cleaned.
+void TARVIK_WINAPI delete_listed_entry(OrcaDirEntry* entry, void* user_data) {
     if (entry == nullptr || entry->entry_name == nullptr) return;
-    check_orca(orca_entry_delete(static_cast<const char*>(target), entry->entry_name,
-                                 entry->entry_type));
+    auto& cleaning = *static_cast<DuplexCleaning*>(user_data);
+    std::int32_t result =
+        orca_entry_delete(cleaning.target.c_str(), entry->entry_name, entry->entry_type);
+    if (check_orca(result) && result != ORCA_NO_ENTRY) cleaning.failed = true;
 }
 
 }  // namespace
@@ -63,6 +74,8 @@ int delete_item_command(ParamList& params) {
 }
 
 int delete_duplex_command(ParamList& params) {
-    std::string target = params[1];
-    return succeeded(orca_library_directory(params[0].c_str(), delete_listed_entry, target.data()));
+    DuplexCleaning cleaning{params[1]};
+    if (!succeeded(orca_library_directory(params[0].c_str(), delete_listed_entry, &cleaning)))
+        return 0;
+    return cleaning.failed ? 0 : 1;
 }

@@ -25,6 +25,12 @@ lines starting with '#' are ignored.
                            stdout ends in "\\nOK\\n", 1 when it ends in
                            "\\nFAIL\\n"; any other case needs this line.
   skip: posix | windows    the case does not run on that system.
+  user: unprivileged       the program runs without the rights of root, so
+                           file modes hold: as it is when the runner is not
+                           root, else as "nobody" through setpriv (the case
+                           directory is handed to that user first). Skipped
+                           when that cannot be done (root under a launcher
+                           such as wine, or no setpriv).
 
 Then blocks, each a header line followed by body lines up to the next line
 starting with "---" or "===":
@@ -32,6 +38,8 @@ starting with "---" or "===":
   --- file PATH            a file made in the case directory before the run
                            (relative path; missing directories are made)
   --- dir PATH             an empty directory made before the run
+  --- symlink PATH         a symbolic link made before the run; the body's
+                           one line is its target (/dev/full, a missing file)
   --- stdin                standard input (default: /dev/null)
   --- stdout               expected standard output, compared byte for byte
   --- stderr               expected standard error, compared when given
@@ -61,6 +69,9 @@ header's path (or after the keyword) are modifiers:
                            environment variable NAME (CASE_DIR, ORCA, ...)
   pattern                  (stdout only) [[REGEX]] stands for text matching
                            the Python regular expression REGEX
+  mode=OCTAL               (file, dir, library) the permission bits, set once every
+                           file is made (mode=555: a directory nobody but
+                           root may write to)
 
 Body text. Plain: each body line followed by a line feed; trailing empty
 lines are dropped. Escaped: the same, but \\n \\r \\t \\0 \\\\ \\xNN (one byte)
@@ -89,6 +100,7 @@ import concurrent.futures
 import dataclasses
 import difflib
 import os
+import pwd
 import re
 import shlex
 import shutil
@@ -107,9 +119,12 @@ VARIANT_SUFFIXES = {
 }
 SYSTEMS = ("posix", "windows")
 TEXT_KINDS = ("file", "stdin", "stdout", "stderr", "trace", "expect-file", "library",
-              "expect-library")
+              "expect-library", "symlink")
 PATH_KINDS = ("file", "dir", "expect-file", "expect-exists", "expect-absent", "library",
-              "expect-library")
+              "expect-library", "symlink")
+MODE_KINDS = ("file", "dir", "library")
+USERS = ("unprivileged",)
+UNPRIVILEGED_USER = "nobody"
 ALL_KINDS = TEXT_KINDS + ("dir", "expect-exists", "expect-absent", "table")
 MODIFIERS = SYSTEMS + ("escaped", "expand", "pattern")
 PLACEHOLDER = re.compile(r"\{\{([A-Za-z_][A-Za-z0-9_]*)\}\}")
@@ -127,6 +142,7 @@ class Block:
     pattern: bool
     lines: list
     where: str  # file:line of the header, for messages
+    mode: int = None  # permission bits to set, or None
 
 
 @dataclasses.dataclass
@@ -138,6 +154,7 @@ class Case:
     exit_text: str
     skip: set
     blocks: list
+    user: str = ""  # "unprivileged" or "" for the runner's own user
 
 
 @dataclasses.dataclass
@@ -288,14 +305,20 @@ def parse_block_header(words, where):
         path, rest = rest[0], rest[1:]
         if os.path.isabs(path) or ".." in path.replace("\\", "/").split("/"):
             return None, "%s: path must stay inside the case directory" % where
-    unknown = [w for w in rest if w not in MODIFIERS]
+    mode = None
+    modes = [w for w in rest if w.startswith("mode=")]
+    if modes:
+        if kind not in MODE_KINDS or not re.fullmatch(r"mode=[0-7]{3,4}", modes[-1]):
+            return None, "%s: mode=OCTAL applies to file, dir and library blocks only" % where
+        mode = int(modes[-1][5:], 8)
+    unknown = [w for w in rest if w not in MODIFIERS and not w.startswith("mode=")]
     if unknown:
         return None, "%s: unknown modifier %r" % (where, unknown[0])
     systems = [w for w in rest if w in SYSTEMS]
     if "pattern" in rest and kind != "stdout":
         return None, "%s: only stdout takes 'pattern'" % where
     block = Block(kind, path, systems[0] if systems else "", "escaped" in rest,
-                  "expand" in rest, "pattern" in rest, [], where)
+                  "expand" in rest, "pattern" in rest, [], where, mode)
     return block, ""
 
 
@@ -314,6 +337,10 @@ def parse_header_line(case, line, where):
         if value not in SYSTEMS:
             return "%s: skip takes posix or windows" % where
         case.skip.add(value)
+    elif key == "user":
+        if value not in USERS:
+            return "%s: user takes %s" % (where, " or ".join(USERS))
+        case.user = value
     else:
         return "%s: unknown line %r" % (where, line)
     return ""
@@ -397,7 +424,7 @@ def instantiate(case, row, suffix):
     return Case(case.name + suffix, case.where,
                 [substitute(a, row) for a in case.args_lines],
                 [substitute(e, row) for e in case.env_lines],
-                substitute(case.exit_text, row), set(case.skip), blocks)
+                substitute(case.exit_text, row), set(case.skip), blocks, case.user)
 
 
 def expand_tables(case):
@@ -424,6 +451,8 @@ def check_case(case):
         seen.add(key)
         if b.kind in ("dir", "expect-exists", "expect-absent") and any(b.lines):
             errors.append("%s: block %s takes no body" % (b.where, b.kind))
+        if b.kind == "symlink" and len([line for line in b.lines if line]) != 1:
+            errors.append("%s: block symlink takes its target as its one line" % b.where)
         error = block_regex(b, {})[1] if b.pattern else block_bytes(b, {})[1]
         if b.kind == "library" and not error:
             error = library_bytes(b)[1]
@@ -575,7 +604,57 @@ def make_case_files(case, case_dir, system, env):
             errors.append("%s: %s" % (b.where, error))
         with open(target, "wb") as f:
             f.write(data)
+    for b in chosen_blocks(case, "symlink", system):
+        target = os.path.join(case_dir, b.path)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        data, error = block_bytes(b, env)
+        os.symlink(data.decode("utf-8", "surrogateescape").strip("\n"), target)
     return errors
+
+
+def hand_over(root, user):
+    """Gives the case's whole tree (not what its links point to) to `user`."""
+    account = pwd.getpwnam(user)
+    for directory, dirs, files in os.walk(root):
+        for name in [directory] + [os.path.join(directory, n) for n in dirs + files]:
+            os.lchown(name, account.pw_uid, account.pw_gid)
+
+
+def apply_modes(case, case_dir, system):
+    """Sets the modes of mode= blocks, deepest paths first, so that a
+    directory closed to writing is closed after its files are set."""
+    blocks = [b for kind in MODE_KINDS for b in chosen_blocks(case, kind, system)
+              if b.mode is not None]
+    for b in sorted(blocks, key=lambda b: -b.path.count("/")):
+        os.chmod(os.path.join(case_dir, b.path), b.mode)
+
+
+def make_removable(root):
+    """Opens every directory of the tree again (never through a link) so
+    that a runner without root's rights can delete it."""
+    for directory, dirs, _ in os.walk(root):
+        for name in [directory] + [os.path.join(directory, n) for n in dirs]:
+            if not os.path.islink(name):
+                os.chmod(name, 0o755)
+
+
+def running_as_root():
+    return hasattr(os, "geteuid") and os.geteuid() == 0
+
+
+def unprivileged_prefix(options):
+    """The command put in front of the program to run it without root's
+    rights: none when the runner is not root; None when it cannot be done."""
+    if not running_as_root():
+        return []
+    if options.launcher or shutil.which("setpriv") is None:
+        return None
+    try:
+        account = pwd.getpwnam(UNPRIVILEGED_USER)
+    except KeyError:
+        return None
+    return ["setpriv", "--reuid=%d" % account.pw_uid, "--regid=%d" % account.pw_gid,
+            "--clear-groups"]
 
 
 def command_line(options, run, env):
@@ -742,6 +821,11 @@ def run_one(options, run):
     stdin_blocks = chosen_blocks(case, "stdin", options.system)
     stdin_data = block_bytes(stdin_blocks[0], env)[0] if stdin_blocks else None
     argv = command_line(options, run, env)
+    if case.user == "unprivileged":
+        if running_as_root():
+            hand_over(root, UNPRIVILEGED_USER)
+        argv = unprivileged_prefix(options) + argv
+    apply_modes(case, case_dir, options.system)
     out, err, code, timed_out = execute(argv, case_dir, env, stdin_data)
     if options.system == "windows":
         out, err = windows_text(out), windows_text(err)
@@ -759,6 +843,7 @@ def run_one(options, run):
     if report and options.keep:
         report.append("  kept in " + root)
     if not options.keep:
+        make_removable(root)
         shutil.rmtree(root, ignore_errors=True)
     return Outcome(run.name, not report, report)
 
@@ -792,6 +877,9 @@ def main(argv):
     runs = [r for r in runs if options.substring in r.name]
     skipped = [r for r in runs if options.system in r.case.skip]
     runs = [r for r in runs if options.system not in r.case.skip]
+    no_user = [] if unprivileged_prefix(options) is not None else [
+        r for r in runs if r.case.user == "unprivileged"]
+    runs = [r for r in runs if r.case.user != "unprivileged" or not no_user]
     workers = os.cpu_count() or 1
     with concurrent.futures.ThreadPoolExecutor(workers) as pool:
         outcomes = list(pool.map(lambda r: run_one(options, r), runs))
@@ -803,6 +891,9 @@ def main(argv):
     failed = sum(1 for o in outcomes if not o.passed)
     if skipped:
         print("e2e: %d cases not for %s" % (len(skipped), options.system))
+    if no_user:
+        print("e2e: %d cases need an unprivileged user, which this run cannot give"
+              % len(no_user))
     print("e2e: %d cases, %d passed, %d failed" % (len(outcomes), len(outcomes) - failed, failed))
     return 0 if failed == 0 else 1
 
