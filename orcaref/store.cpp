@@ -416,7 +416,16 @@ std::int32_t create_library_file(const std::string& path, std::string_view comme
     record.kind = SET_COMMENT;
     record.entry.comment = std::string(comment);
     const std::string bytes = header_bytes(new_generation()) + frame_record(record);
-    return write_new_file(path, bytes) ? RESULT_OK : RESULT_WRITE_FAILED;
+    // Written aside and renamed into place, so that a process killed half
+    // way leaves no file that would be neither a library nor creatable.
+    const std::string temporary = path + ".creating";
+    if (write_new_file(temporary, bytes)) {
+        std::filesystem::rename(std::filesystem::path(temporary), std::filesystem::path(path),
+                                error);
+        if (!error) return RESULT_OK;
+    }
+    std::filesystem::remove(std::filesystem::path(temporary), error);
+    return RESULT_WRITE_FAILED;
 }
 
 std::int32_t refresh_library(Library& library) {
