@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "build/build_commands.h"
+#include "build/exe_info_commands.h"
 #include "engine/messages.h"
 #include "engine/utility_commands.h"
 #include "orca/session.h"
@@ -16,9 +18,9 @@ constexpr CommandEntry COMMANDS[] = {
     {"copy item", nullptr, 4},
     {"set application", nullptr, 2},
     {"library create", nullptr, 2},
-    {"build app", nullptr, 1},
-    {"build exe", nullptr, 4},
-    {"build library", nullptr, 3},
+    {"build app", build_app_command, 1},
+    {"build exe", build_exe_command, 4},
+    {"build library", build_library_command, 3},
     {"sys", sys_command, 1},
     {"timestamp", timestamp_command, 0},
     {"delete item", nullptr, 3},
@@ -38,9 +40,9 @@ constexpr CommandEntry COMMANDS[] = {
     {"target import", nullptr, 2},
     {"target set app", nullptr, 1},
     {"target set liblist", nullptr, 1},
-    {"set exeinfo property", nullptr, 2},
+    {"set exeinfo property", set_exeinfo_property_command, 2},
     {"profile string", profile_string_command, 3},
-    {"profile exeinfo", nullptr, 2},
+    {"profile exeinfo", profile_exeinfo_command, 2},
 };
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
