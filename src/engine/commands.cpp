@@ -6,6 +6,8 @@
 #include "build/exe_info_commands.h"
 #include "engine/messages.h"
 #include "engine/utility_commands.h"
+#include "entries/library_commands.h"
+#include "entries/regenerate.h"
 #include "orca/session.h"
 
 namespace {
@@ -15,19 +17,19 @@ namespace {
 constexpr CommandEntry COMMANDS[] = {
     {"session begin", session_begin_command, 1},
     {"session end", session_end_command, 0},
-    {"copy item", nullptr, 4},
-    {"set application", nullptr, 2},
-    {"library create", nullptr, 2},
+    {"copy item", copy_item_command, 4},
+    {"set application", set_application_command, 2},
+    {"library create", library_create_command, 2},
     {"build app", build_app_command, 1},
     {"build exe", build_exe_command, 4},
     {"build library", build_library_command, 3},
     {"sys", sys_command, 1},
     {"timestamp", timestamp_command, 0},
-    {"delete item", nullptr, 3},
+    {"delete item", delete_item_command, 3},
     {"echo", echo_command, 1},
-    {"delete duplex", nullptr, 2},
-    {"regenerate", nullptr, 3},
-    {"regenerateall", nullptr, 0},
+    {"delete duplex", delete_duplex_command, 2},
+    {"regenerate", regenerate_command, 3},
+    {"regenerateall", regenerate_all_command, 0},
     {"export", nullptr, 4},
     {"import moveok", nullptr, 2},
     {"import move", nullptr, 2},

@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -185,6 +186,15 @@ void keep_single_name(std::vector<FoundFile>& found, const std::string& name) {
         }
     }
     found.resize(1);
+}
+
+// The order NTFS lists a directory in: names compared as upper case, so a
+// pattern selects its files in the same order on every run and every system.
+bool listed_before(const FoundFile& a, const FoundFile& b) {
+    auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+    return std::lexicographical_compare(
+        a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
+        [&](char x, char y) { return upper(x) < upper(y); });
 }
 
 void split_search_pattern(const char* pattern, std::string& dir, std::string& name) {
@@ -437,6 +447,7 @@ bool find_files(const char* pattern, std::vector<FoundFile>& found) {
         if (!wildcard_match(name_pattern.c_str(), entry->d_name)) continue;
         found.push_back({entry->d_name, is_directory_entry(dir, *entry)});
     }
+    std::stable_sort(found.begin(), found.end(), listed_before);
     if (!has_wildcards(name_pattern)) keep_single_name(found, name_pattern);
     if (found.empty()) {
         record_errno(ENOENT);

@@ -57,8 +57,9 @@ struct FoundFile {
 };
 
 // FindFirstFileA/FindNextFileA: every name matching the last component of
-// `pattern` (wildcards * and ?), in the directory's order. `found` is emptied
-// first. Returns false and records the error when nothing matches.
+// `pattern` (wildcards * and ?), in the file system's order (on POSIX, the
+// order NTFS keeps: names compared as upper case). `found` is emptied first.
+// Returns false and records the error when nothing matches.
 bool find_files(const char* pattern, std::vector<FoundFile>& found);
 
 bool set_current_dir(const char* path);

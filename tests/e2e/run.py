@@ -41,6 +41,15 @@ starting with "---" or "===":
                            exact content
   --- expect-exists PATH   a file or directory that must exist (empty body)
   --- expect-absent PATH   a path that must not exist (empty body)
+  --- library PATH         a reference library made before the run, one
+                           entry per body line: TYPE NAME [from ANCESTOR]
+                           [compiled], TYPE a script type name (win, uo, ...);
+                           its source is "global type NAME from ANCESTOR"
+                           (or without "from") and "end type", CR LF ended
+  --- expect-library PATH  the entries of that reference library after the
+                           run, one per line in its directory order (name
+                           without regard to case, then type):
+                           TYPE NAME compiled|uncompiled
   --- table                runs the case once per row (see below)
 
 A path with blanks is quoted as in a POSIX shell. Words after a block
@@ -87,6 +96,8 @@ import subprocess
 import sys
 import tempfile
 
+import orcaref_library
+
 TIMEOUT_SECONDS = 20
 VARIANT_SUFFIXES = {
     "ORCA_NO_SETEXEINFO": "_no_setexeinfo",
@@ -94,8 +105,10 @@ VARIANT_SUFFIXES = {
     "ORCA_NO_SESSIONOPEN": "_no_sessionopen",
 }
 SYSTEMS = ("posix", "windows")
-TEXT_KINDS = ("file", "stdin", "stdout", "stderr", "trace", "expect-file")
-PATH_KINDS = ("file", "dir", "expect-file", "expect-exists", "expect-absent")
+TEXT_KINDS = ("file", "stdin", "stdout", "stderr", "trace", "expect-file", "library",
+              "expect-library")
+PATH_KINDS = ("file", "dir", "expect-file", "expect-exists", "expect-absent", "library",
+              "expect-library")
 ALL_KINDS = TEXT_KINDS + ("dir", "expect-exists", "expect-absent", "table")
 MODIFIERS = SYSTEMS + ("escaped", "expand", "pattern")
 PLACEHOLDER = re.compile(r"\{\{([A-Za-z_][A-Za-z0-9_]*)\}\}")
@@ -410,6 +423,8 @@ def check_case(case):
         if b.kind in ("dir", "expect-exists", "expect-absent") and any(b.lines):
             errors.append("%s: block %s takes no body" % (b.where, b.kind))
         error = block_regex(b, {})[1] if b.pattern else block_bytes(b, {})[1]
+        if b.kind == "library" and not error:
+            error = library_bytes(b)[1]
         if error:
             errors.append("%s: %s" % (b.where, error))
     for line in case.env_lines:
@@ -455,6 +470,28 @@ def load_runs(paths):
                     names.add(name)
                     runs.append(Run(name, instance, args_text))
     return sorted(runs, key=lambda r: r.name), errors
+
+
+# ---------------------------------------------------------------- libraries
+
+def library_bytes(block):
+    """The reference library file a library block describes."""
+    entries = []
+    for line in block.lines:
+        entry = orcaref_library.parse_entry_line(line)
+        if entry is None:
+            return b"", "bad library line %r" % line
+        if entry:
+            entries.append(entry)
+    return orcaref_library.library_bytes(entries), ""
+
+
+def library_listing(path):
+    listing = orcaref_library.library_listing(path)
+    if listing is None:
+        return None
+    return ["%s %s %s" % (type_, visible(name), "compiled" if compiled else "uncompiled")
+            for type_, name, compiled in listing]
 
 
 # ---------------------------------------------------------------- running
@@ -509,6 +546,14 @@ def make_case_files(case, case_dir, system, env):
         target = os.path.join(case_dir, b.path)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         data, error = block_bytes(b, env)
+        if error:
+            errors.append("%s: %s" % (b.where, error))
+        with open(target, "wb") as f:
+            f.write(data)
+    for b in chosen_blocks(case, "library", system):
+        target = os.path.join(case_dir, b.path)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        data, error = library_bytes(b)
         if error:
             errors.append("%s: %s" % (b.where, error))
         with open(target, "wb") as f:
@@ -655,6 +700,19 @@ def check_files(case, system, env, case_dir, report):
         if expected != actual:
             report.append("  file %s differs" % b.path)
             report += diff_lines(b.path, expected, actual)
+    for b in chosen_blocks(case, "expect-library", system):
+        target = os.path.join(case_dir, b.path)
+        listing = library_listing(target) if os.path.isfile(target) else None
+        if listing is None:
+            report.append("  not a reference library afterwards: %s" % b.path)
+            continue
+        text, _ = block_bytes(b, env)
+        expected = [line.strip() for line in text.decode("utf-8", "surrogateescape").split("\n")
+                    if line.strip()]
+        if expected != listing:
+            report.append("  library %s differs" % b.path)
+            report += diff_lines(b.path, "".join(l + "\n" for l in expected).encode(),
+                                 "".join(l + "\n" for l in listing).encode())
 
 
 def run_one(options, run):

@@ -1,0 +1,69 @@
+#include "entries/library_commands.h"
+
+#include <string>
+
+#include "engine/messages.h"
+#include "entries/entry_types.h"
+#include "entries/selection.h"
+#include "orca/binding.h"
+#include "orca/calls.h"
+
+namespace {
+
+// The slots of "copy item", "delete item" and the walks over them.
+constexpr int LIBRARY = 0;
+constexpr int NAME = 1;
+constexpr int TYPE = 2;
+constexpr int DESTINATION = 3;
+
+const char* null_when_empty(const std::string& text) {
+    return text.empty() ? nullptr : text.c_str();
+}
+
+int succeeded(std::int32_t result) { return check_orca(result) ? 0 : 1; }
+
+// One library of the source pattern, or one entry of it once the walk has
+// filled in the name and the type.
+int copy_entry(ParamList& params) {
+    if (params[NAME].empty() || params[TYPE].empty())
+        return for_each_entry(copy_entry, params, LIBRARY, NAME, TYPE);
+    int type = entry_type_index(params[TYPE]);
+    if (type < 0) return 0;
+    return succeeded(orca_entry_copy(params[LIBRARY].c_str(), params[DESTINATION].c_str(),
+                                     params[NAME].c_str(), type));
+}
+
+// Each entry of the reference library is deleted from the library to clean;
+// one that is missing there is reported and the walk goes on.
+void TARVIK_WINAPI delete_listed_entry(OrcaDirEntry* entry, void* target) {
+    if (entry == nullptr || entry->entry_name == nullptr) return;
+    check_orca(orca_entry_delete(static_cast<const char*>(target), entry->entry_name,
+                                 entry->entry_type));
+}
+
+}  // namespace
+
+int library_create_command(ParamList& params) {
+    print_msg("create library \"%s\"\n", params[0].c_str());
+    return succeeded(orca_library_create(params[0].c_str(), params[1].c_str()));
+}
+
+int set_application_command(ParamList& params) {
+    print_msg("set application \"%s\"\n", params[1].c_str());
+    return succeeded(
+        orca_set_current_application(null_when_empty(params[0]), null_when_empty(params[1])));
+}
+
+int copy_item_command(ParamList& params) { return for_each_file(copy_entry, params, LIBRARY); }
+
+int delete_item_command(ParamList& params) {
+    int type = entry_type_index(params[TYPE]);
+    if (type < 0) return 0;
+    return succeeded(orca_entry_delete(params[LIBRARY].c_str(), params[NAME].c_str(), type));
+}
+
+int delete_duplex_command(ParamList& params) {
+    const std::string target = params[1];
+    return succeeded(orca_library_directory(params[0].c_str(), delete_listed_entry,
+                                            const_cast<char*>(target.c_str())));
+}

@@ -1,0 +1,16 @@
+// Recompiling library entries in place.
+#pragma once
+
+#include "engine/params.h"
+
+// regenerate LIBRARY, NAME, TYPE: one entry, the entries a name or type
+// selects when the other is empty, or, with an empty LIBRARY, the same in
+// every library of the list. Stops at the first entry that fails and shows
+// the compiler's messages.
+int regenerate_command(ParamList& params);
+
+// regenerateall: every entry of every library of the list. Entries that do
+// not compile are retried in turns until a turn regenerates nothing more;
+// they do not fail the command. An entry whose last attempt failed for
+// another reason does.
+int regenerate_all_command(ParamList& params);
