@@ -96,4 +96,11 @@ TEST_F(ExeInfoTest, AWrongNameListsTheValidOnes) {
     testing::internal::GetCapturedStdout();
 }
 
+TEST_F(ExeInfoTest, OutlivesTheEndOfASession) {
+    EXPECT_EQ(set_exeinfo_value("description", "kept"), 1);
+    end_session();
+    ASSERT_TRUE(session_state.exe_info);
+    EXPECT_EQ(value(2), "kept");
+}
+
 }  // namespace
