@@ -9,6 +9,7 @@
 #include "entries/library_commands.h"
 #include "entries/regenerate.h"
 #include "orca/session.h"
+#include "target/target_commands.h"
 
 namespace {
 
@@ -37,11 +38,11 @@ constexpr CommandEntry COMMANDS[] = {
     {"import pbg2pbl", nullptr, 2},
     {"import", nullptr, 2},
     {"cd", cd_command, 1},
-    {"target create lib", nullptr, 1},
+    {"target create lib", target_create_lib_command, 1},
     {"target import any", nullptr, 2},
     {"target import", nullptr, 2},
-    {"target set app", nullptr, 1},
-    {"target set liblist", nullptr, 1},
+    {"target set app", target_set_app_command, 1},
+    {"target set liblist", target_set_liblist_command, 1},
     {"set exeinfo property", set_exeinfo_property_command, 2},
     {"profile string", profile_string_command, 3},
     {"profile exeinfo", profile_exeinfo_command, 2},
