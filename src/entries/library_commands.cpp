@@ -63,7 +63,6 @@ int delete_item_command(ParamList& params) {
 }
 
 int delete_duplex_command(ParamList& params) {
-    const std::string target = params[1];
-    return succeeded(orca_library_directory(params[0].c_str(), delete_listed_entry,
-                                            const_cast<char*>(target.c_str())));
+    std::string target = params[1];
+    return succeeded(orca_library_directory(params[0].c_str(), delete_listed_entry, target.data()));
 }
