@@ -113,6 +113,7 @@ ALL_KINDS = TEXT_KINDS + ("dir", "expect-exists", "expect-absent", "table")
 MODIFIERS = SYSTEMS + ("escaped", "expand", "pattern")
 PLACEHOLDER = re.compile(r"\{\{([A-Za-z_][A-Za-z0-9_]*)\}\}")
 PATTERN_PART = re.compile(r"\[\[(.*?)\]\]", re.S)
+SANITIZER_REPORT = re.compile(rb"ERROR: (Address|Leak)Sanitizer|runtime error:")
 
 
 @dataclasses.dataclass
@@ -524,6 +525,8 @@ def case_environment(options, case_dir, root, case):
     }
     for name, suffix in VARIANT_SUFFIXES.items():
         env[name] = variant_path(options.orca, suffix)
+    # A sanitizer build keeps the options it was given.
+    env.update({k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")})
     if options.launcher:
         # The launcher (wine) keeps its own settings.
         env.update({k: v for k, v in os.environ.items() if k.startswith("WINE")})
@@ -730,6 +733,8 @@ def run_one(options, run):
         out, err = windows_text(out), windows_text(err)
     if timed_out:
         report.append("  timed out after %d s; process group killed" % TIMEOUT_SECONDS)
+    if SANITIZER_REPORT.search(err):
+        report.append("  a sanitizer reported a fault")
     block = check_stdout(case, options.system, env, out, report)
     check_exit(case, block, env, code, report)
     check_stderr(case, options.system, env, err, report)
