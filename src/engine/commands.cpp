@@ -9,6 +9,9 @@
 #include "entries/library_commands.h"
 #include "entries/regenerate.h"
 #include "orca/session.h"
+#include "source/export.h"
+#include "source/import.h"
+#include "source/object_list.h"
 #include "target/target_commands.h"
 
 namespace {
@@ -31,16 +34,16 @@ constexpr CommandEntry COMMANDS[] = {
     {"delete duplex", delete_duplex_command, 2},
     {"regenerate", regenerate_command, 3},
     {"regenerateall", regenerate_all_command, 0},
-    {"export", nullptr, 4},
-    {"import moveok", nullptr, 2},
-    {"import move", nullptr, 2},
-    {"import pbg2pbl any", nullptr, 2},
-    {"import pbg2pbl", nullptr, 2},
-    {"import", nullptr, 2},
+    {"export", export_command, 4},
+    {"import moveok", import_moveok_command, 2},
+    {"import move", import_move_command, 2},
+    {"import pbg2pbl any", import_pbg2pbl_any_command, 2},
+    {"import pbg2pbl", import_pbg2pbl_command, 2},
+    {"import", import_command, 2},
     {"cd", cd_command, 1},
     {"target create lib", target_create_lib_command, 1},
-    {"target import any", nullptr, 2},
-    {"target import", nullptr, 2},
+    {"target import any", target_import_any_command, 2},
+    {"target import", target_import_command, 2},
     {"target set app", target_set_app_command, 1},
     {"target set liblist", target_set_liblist_command, 1},
     {"set exeinfo property", set_exeinfo_property_command, 2},

@@ -7,6 +7,8 @@
 #include "orca/calls.h"
 #include "orca/session.h"
 #include "platform/platform.h"
+#include "source/import.h"
+#include "source/object_list.h"
 #include "target/target_file.h"
 
 namespace {
@@ -49,6 +51,26 @@ int take_application_library(AppSettings& settings, const std::string& value,
     return 1;
 }
 
+// The PBG file of a library is named like it, with a g for the last letter.
+std::string object_list_path(const std::string& source_directory, const std::string& library) {
+    std::string path = join_path(source_directory, library);
+    path.back() = 'g';
+    return path;
+}
+
+// The directory that holds the library, without its separator.
+std::string library_directory(const std::string& target_directory, const std::string& library) {
+    std::string path = join_path(target_directory, library);
+    path.resize(path.find_last_of("\\/"));
+    return path;
+}
+
+int run_target_import(ParamList& params, int options) {
+    strip_trailing_separator(params[1]);
+    TargetImport import{params[1], options};
+    return read_target_file(params[0], import_target_library, &import) ? 1 : 0;
+}
+
 }  // namespace
 
 int create_target_library(int keyword, const std::string& value,
@@ -74,6 +96,18 @@ int take_target_application(int keyword, const std::string& value,
     return 1;
 }
 
+int import_target_library(int keyword, const std::string& value,
+                          const std::string& target_directory, void* user_data) {
+    if (keyword != KEYWORD_LIBLIST) return 1;
+    if (!ends_with_ignoring_case(value, ".pbl")) return 1;
+    const TargetImport& import = *static_cast<const TargetImport*>(user_data);
+    std::string pbg_path = object_list_path(import.source_directory, value);
+    std::string directory = library_directory(target_directory, value);
+    return read_object_list(pbg_path.c_str(), directory.c_str(), import_object, import.options)
+               ? 1
+               : 0;
+}
+
 int target_create_lib_command(ParamList& params) {
     return read_target_file(params[0], create_target_library, nullptr);
 }
@@ -89,4 +123,12 @@ int target_set_app_command(ParamList& params) {
     if (!read_target_file(params[0], take_target_application, &settings)) return 0;
     ParamList application{settings.library_path, settings.name};
     return set_application_command(application);
+}
+
+int target_import_command(ParamList& params) {
+    return run_target_import(params, IMPORT_COMPILE_ERRORS_OK);
+}
+
+int target_import_any_command(ParamList& params) {
+    return run_target_import(params, IMPORT_COMPILE_ERRORS_OK | IMPORT_MISSING_OK);
 }

@@ -13,6 +13,12 @@ struct AppSettings {
     std::string name;
 };
 
+// What "target import" hands to each library of the list.
+struct TargetImport {
+    std::string source_directory;  // without a trailing separator
+    int options;                   // import options of the objects
+};
+
 // An application name longer than this is refused.
 inline constexpr std::size_t APP_NAME_LIMIT = 260;
 // The application library path, its terminator and a reserve fit this buffer.
@@ -28,6 +34,10 @@ int add_target_library(int keyword, const std::string& value,
 // "appname" and "applib" values into the AppSettings at `user_data`.
 int take_target_application(int keyword, const std::string& value,
                             const std::string& target_directory, void* user_data);
+// "liblist" values ending in ".pbl": imports the objects of the library's
+// PBG file in the TargetImport's source directory.
+int import_target_library(int keyword, const std::string& value,
+                          const std::string& target_directory, void* user_data);
 
 // target create lib TARGET-FILE
 int target_create_lib_command(ParamList& params);
@@ -35,3 +45,8 @@ int target_create_lib_command(ParamList& params);
 int target_set_liblist_command(ParamList& params);
 // target set app TARGET-FILE
 int target_set_app_command(ParamList& params);
+// target import TARGET-FILE, SOURCE-DIRECTORY
+int target_import_command(ParamList& params);
+// target import any TARGET-FILE, SOURCE-DIRECTORY: missing libraries and
+// export files are passed over.
+int target_import_any_command(ParamList& params);

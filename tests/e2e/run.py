@@ -75,7 +75,8 @@ named after the case with the row's first cell in brackets.
 
 Each run happens in a fresh directory CASE_DIR holding the case's files, as
 the current directory, with a clean environment: PATH and HOME as the runner
-has them, LANG=C, CASE_DIR, ORCA, ORCA_NO_SETEXEINFO, ORCA_NO_GETERROR,
+has them, LANG=C, CASE_DIR, TRACE_CASE_DIR (CASE_DIR as full paths in the
+orcaref trace begin, separator included), ORCA, ORCA_NO_SETEXEINFO, ORCA_NO_GETERROR,
 ORCA_NO_SESSIONOPEN (absolute paths of the reference library and the
 variants named after it) and ORCAREF_TRACE (a file beside CASE_DIR), plus
 the case's env: lines; WINE* variables pass through when a launcher is
@@ -514,12 +515,25 @@ def chosen_blocks(case, kind, system):
     return [by_path[p] for p in sorted(by_path)]
 
 
+def traced_case_dir(options, case_dir):
+    """CASE_DIR as the orcaref trace shows the start of a full path the
+    program made of a relative one, with the separator behind it: Wine sees
+    the Unix root as drive Z:, and the trace doubles backslashes."""
+    real = os.path.realpath(case_dir)
+    if options.system != "windows":
+        return real + "/"
+    if os.name != "nt":
+        real = "Z:" + real.replace("/", "\\")
+    return real.replace("\\", "\\\\") + "\\\\"
+
+
 def case_environment(options, case_dir, root, case):
     env = {
         "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
         "HOME": os.environ.get("HOME", root),
         "LANG": "C",
         "CASE_DIR": case_dir,
+        "TRACE_CASE_DIR": traced_case_dir(options, case_dir),
         "ORCA": options.orca,
         "ORCAREF_TRACE": os.path.join(root, "orca.trace"),
     }

@@ -1,0 +1,209 @@
+#include "source/export.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/messages.h"
+#include "entries/entry_types.h"
+#include "entries/selection.h"
+#include "orca/binding.h"
+#include "orca/calls.h"
+#include "platform/platform.h"
+#include "source/export_file.h"
+
+namespace {
+
+// The library's export text may be longer than the source size it reports:
+// each text gets this much room beyond it, and the buffer twice that.
+constexpr std::int64_t EXPORT_SLACK = 500;
+
+// Names Windows takes for devices whatever extension follows them.
+constexpr std::array<std::string_view, 4> DEVICE_NAMES = {"con", "prn", "aux", "nul"};
+constexpr std::array<std::string_view, 2> NUMBERED_DEVICE_NAMES = {"com", "lpt"};
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y) { return lower_ascii(x) == lower_ascii(y); });
+}
+
+bool is_forbidden_char(char c) {
+    return static_cast<unsigned char>(c) < 32 || std::strchr("\\/:*?\"<>|", c) != nullptr;
+}
+
+// Windows opens the device for "CON.srw" or "com1 .bin" as for "CON".
+bool is_device_name(std::string_view name) {
+    std::string_view base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+    for (std::string_view device : DEVICE_NAMES)
+        if (equal_ignoring_case(base, device)) return true;
+    if (base.size() != 4 || base[3] < '1' || base[3] > '9') return false;
+    for (std::string_view device : NUMBERED_DEVICE_NAMES)
+        if (equal_ignoring_case(base.substr(0, 3), device)) return true;
+    return false;
+}
+
+// The length of a text the library wrote into `size` bytes, stopping at
+// the end of the buffer should it hold no terminator.
+std::size_t text_length(const char* text, std::size_t size) {
+    const void* nul = std::memchr(text, '\0', size);
+    return nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : size;
+}
+
+std::int32_t to_buffer_size(std::int64_t size) {
+    return static_cast<std::int32_t>(std::min<std::int64_t>(size, INT32_MAX));
+}
+
+// The entry's text and, right behind it, its binary part's text; empty
+// after an error, which has been reported.
+struct ExportedText {
+    std::vector<char> buffer;
+    std::size_t length = 0;  // up to the terminator
+};
+
+bool fetch_export_text(const std::string& library, const std::string& name, std::int32_t type,
+                       const OrcaEntryInfo& info, const OrcaEntryInfo* binary_info,
+                       ExportedText& exported) {
+    const std::int64_t source_size = std::max<std::int32_t>(info.source_size, 0);
+    const std::int64_t binary_size =
+        binary_info != nullptr ? std::max<std::int32_t>(binary_info->source_size, 0) : 0;
+    std::vector<char>& buffer = exported.buffer;
+    buffer.assign(static_cast<std::size_t>(source_size + binary_size + 2 * EXPORT_SLACK), '\0');
+    if (check_orca(orca_entry_export(library.c_str(), name.c_str(), type, buffer.data(),
+                                     to_buffer_size(source_size + EXPORT_SLACK))))
+        return false;
+    exported.length = text_length(buffer.data(), buffer.size());
+    if (binary_info == nullptr) return true;
+    char* tail = buffer.data() + exported.length;
+    if (check_orca(orca_entry_export(library.c_str(), name.c_str(), ENTRY_TYPE_BIN, tail,
+                                     to_buffer_size(binary_size + EXPORT_SLACK))))
+        return false;
+    exported.length = text_length(buffer.data(), buffer.size());
+    return true;
+}
+
+// The separator between the output directory and the file name. One
+// trailing separator is dropped from the directory parameter itself; a
+// directory that is nothing but a separator (the root) is kept as it is.
+const char* directory_separator(std::string& directory) {
+    if (directory.empty()) return "";
+    if (directory.size() == 1 && is_separator(directory[0])) return "";
+    if (is_separator(directory.back())) directory.pop_back();
+    return "\\";
+}
+
+// A binary part on its own is its raw bytes; anything else gets the header.
+bool write_entry_file(std::FILE* file, const std::string& name, std::int32_t type,
+                      const OrcaEntryInfo& info, const ExportedText& exported) {
+    if (type == ENTRY_TYPE_BIN) {
+        std::size_t source_size = static_cast<std::size_t>(std::max(info.source_size, 0));
+        std::size_t size = std::min(source_size, exported.buffer.size());
+        return std::fwrite(exported.buffer.data(), 1, size, file) == size;
+    }
+    std::string comments(info.comment, text_length(info.comment, sizeof info.comment));
+    return write_export_text(file, name.c_str(), type, comments.c_str(),
+                             std::string_view(exported.buffer.data(), exported.length));
+}
+
+// A file that could not be written whole is removed, so no truncated
+// source is left to be imported later.
+int write_export_file(const std::string& path, const std::string& name, std::int32_t type,
+                      const OrcaEntryInfo& info, const ExportedText& exported) {
+    FilePtr file(platform::open_file(path.c_str(), "wb"));
+    if (!file) {
+        print_location();
+        print_msg("can't open file \"%s\"\n", path.c_str());
+        return 0;
+    }
+    bool written = write_entry_file(file.get(), name, type, info, exported);
+    written = std::fflush(file.get()) == 0 && written && !std::ferror(file.get());
+    written = std::fclose(file.release()) == 0 && written;
+    if (written) return 1;
+    print_location();
+    print_msg("can't write file \"%s\"\n", path.c_str());
+    platform::delete_file(path.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int export_command(ParamList& params) { return for_each_file(export_item, params, 0); }
+
+int export_item(ParamList& params) {
+    if (params[1].empty() || params[2].empty()) return for_each_entry(export_item, params, 0, 1, 2);
+    return export_entry(params[0], params[1], params[2], params[3]);
+}
+
+int export_entry(const std::string& library, const std::string& name,
+                 const std::string& type_name, std::string& directory) {
+    const int type = entry_type_index(type_name);
+    if (type < 0) return 0;
+    if (!is_safe_entry_file_name(name)) {
+        print_location();
+        print_msg("can't export \"%s\": the entry name cannot be used as a file name\n",
+                  name.c_str());
+        return 0;
+    }
+    OrcaEntryInfo info{};
+    if (check_orca(orca_entry_information(library.c_str(), name.c_str(), type, &info))) return 0;
+    OrcaEntryInfo binary_info{};
+    bool has_binary = false;
+    if (type != ENTRY_TYPE_BIN) {
+        std::int32_t result =
+            orca_entry_information(library.c_str(), name.c_str(), ENTRY_TYPE_BIN, &binary_info);
+        if (result != ORCA_OK && result != ORCA_NO_ENTRY) return 0;
+        has_binary = result == ORCA_OK;
+    }
+    ExportedText exported;
+    if (!fetch_export_text(library, name, type, info, has_binary ? &binary_info : nullptr,
+                           exported))
+        return 0;
+    return write_export_file(export_file_path(directory, name, type), name, type, info, exported);
+}
+
+std::string export_file_path(std::string& directory, const std::string& name, std::int32_t type) {
+    const char* separator = directory_separator(directory);
+    std::string path = directory + separator + name;
+    if (type == ENTRY_TYPE_BIN) return path + ".bin";
+    return path + ".sr" + entry_type_letter(type);
+}
+
+bool is_safe_entry_file_name(std::string_view name) {
+    if (name.find("..") != std::string_view::npos) return false;
+    if (std::any_of(name.begin(), name.end(), is_forbidden_char)) return false;
+    return !is_device_name(name);
+}
+
+bool write_export_text(std::FILE* file, const char* name, std::int32_t type, const char* comments,
+                       std::string_view text) {
+    bool written =
+        std::fprintf(file, "$PBExportHeader$%s.sr%c\r\n", name, entry_type_letter(type)) >= 0;
+    if (*comments != '\0') {
+        written = written && std::fputs(EXPORT_COMMENTS, file) >= 0;
+        for (const char* c = comments; written && *c != '\0'; ++c)
+            written = write_comment_char(*c, file);
+        written = written && std::fputs("\r\n", file) >= 0;
+    }
+    return written && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+}
+
+bool write_comment_char(char c, std::FILE* file) {
+    switch (c) {
+        case '\t': return std::fputs("~t", file) >= 0;
+        case '\n': return std::fputs("~n", file) >= 0;
+        case '\r': return std::fputs("~r", file) >= 0;
+        default: return std::fputc(static_cast<unsigned char>(c), file) != EOF;
+    }
+}

@@ -1,0 +1,123 @@
+#include "source/object_list.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/messages.h"
+#include "engine/script.h"
+#include "engine/text.h"
+#include "entries/selection.h"
+#include "platform/platform.h"
+#include "source/import.h"
+
+namespace {
+
+constexpr std::string_view OBJECTS_BEGIN = "@begin Objects";
+constexpr std::string_view OBJECTS_END = "@end;";
+
+constexpr int PBG2PBL_OPTIONS = IMPORT_COMPILE_ERRORS_OK;
+constexpr int PBG2PBL_ANY_OPTIONS = IMPORT_COMPILE_ERRORS_OK | IMPORT_MISSING_OK;
+
+char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
+    return true;
+}
+
+// Where the name begins behind the last '\' or '/'.
+std::size_t name_start(std::string_view path) {
+    std::size_t separator = path.find_last_of("\\/");
+    return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
+// The library named after the PBG file: its name with the last letter made
+// 'l' ("app.pbg" gives "app.pbl"), in the library directory.
+std::string library_path_for(std::string_view pbg_path, std::string_view library_directory) {
+    std::string path(library_directory.empty() ? "." : library_directory);
+    if (path.back() != '\\') path += '\\';
+    path += pbg_path.substr(name_start(pbg_path));
+    path.back() = 'l';
+    return path;
+}
+
+// Objects are looked for in the PBG file's own directory.
+std::string object_directory(std::string_view pbg_path) {
+    return std::string(pbg_path.substr(0, name_start(pbg_path)));
+}
+
+// The file name that an object line names between its first two double
+// quotes, whatever directory it is given with; nothing for any other line.
+std::optional<std::string> listed_object(const std::string& line) {
+    if (line.empty() || line[0] != '"') return std::nullopt;
+    std::size_t close = line.find('"', 1);
+    if (close == std::string::npos) return std::nullopt;
+    std::string_view quoted(line.data() + 1, close - 1);
+    return std::string(quoted.substr(name_start(quoted)));
+}
+
+// The next line as the list compares it: read in pieces of at most 4095
+// characters, cut at a NUL byte, trimmed.
+bool read_list_line(platform::TextFile& file, std::string& line) {
+    if (!read_script_line(file, line)) return false;
+    std::size_t nul = line.find('\0');
+    if (nul != std::string::npos) line.resize(nul);
+    trim_chars(line, LINE_BLANKS);
+    return true;
+}
+
+int import_object_list(ParamList& params) {
+    return read_object_list(params[0].c_str(), params[1].c_str(), import_object, PBG2PBL_OPTIONS);
+}
+
+int import_object_list_any(ParamList& params) {
+    return read_object_list(params[0].c_str(), params[1].c_str(), import_object,
+                            PBG2PBL_ANY_OPTIONS);
+}
+
+}  // namespace
+
+int read_object_list(const char* pbg_path, const char* library_directory, ObjectHandler handler,
+                     int options) {
+    platform::TextFile file;
+    int error_number = 0;
+    bool opened = platform::open_text(file, pbg_path, error_number);
+    print_msg("\t%s\n", pbg_path);
+    if (!opened) {
+        print_location();
+        print_msg("can't open PBG file \"%s\"\n", pbg_path);
+        return 0;
+    }
+    const std::string library_path = library_path_for(pbg_path, library_directory);
+    const std::string directory = object_directory(pbg_path);
+
+    bool in_list = false;
+    std::string line;
+    while (read_list_line(file, line)) {
+        if (!in_list) {
+            in_list = equal_ignoring_case(line, OBJECTS_BEGIN);
+            continue;
+        }
+        if (equal_ignoring_case(line, OBJECTS_END)) break;
+        std::optional<std::string> object = listed_object(line);
+        if (!object) continue;
+        const std::string object_path = directory + *object;
+        if (!handler(object_path.c_str(), library_path.c_str(), options)) return 0;
+    }
+    return 1;
+}
+
+int import_object(const char* object_path, const char* library_path, int options) {
+    return import_source_file(object_path, library_path, options);
+}
+
+int import_pbg2pbl_command(ParamList& params) {
+    return for_each_file(import_object_list, params, 0);
+}
+
+int import_pbg2pbl_any_command(ParamList& params) {
+    return for_each_file(import_object_list_any, params, 0);
+}
