@@ -24,7 +24,9 @@ void cut_trailing_blanks(std::string& text) {
     text.resize(end);
 }
 
-static char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+static char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool ends_with_ignoring_case(const std::string& text, const char* suffix) {
     std::size_t length = std::strlen(suffix);

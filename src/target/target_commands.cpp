@@ -92,7 +92,8 @@ int take_target_application(int keyword, const std::string& value,
                             const std::string& target_directory, void* user_data) {
     AppSettings& settings = *static_cast<AppSettings*>(user_data);
     if (keyword == KEYWORD_APPNAME) return take_application_name(settings, value);
-    if (keyword == KEYWORD_APPLIB) return take_application_library(settings, value, target_directory);
+    if (keyword == KEYWORD_APPLIB)
+        return take_application_library(settings, value, target_directory);
     return 1;
 }
 

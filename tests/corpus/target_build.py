@@ -117,7 +117,8 @@ def check(args, corpus, work):
     if output.count("eFlag=0 0\n") != len(libraries):
         problems.append("expected one dynamic library per library:\n" + output[-4000:])
     for library in libraries:
-        pbd = os.path.join(work, os.path.dirname(TARGET), library.replace("\\", os.sep))[:-4] + ".pbd"
+        library_path = os.path.join(work, os.path.dirname(TARGET), library.replace("\\", os.sep))
+        pbd = library_path[:-4] + ".pbd"
         if not os.path.isfile(pbd):
             problems.append("no dynamic library " + pbd)
     with open(os.path.join(work, "pfcapp.exe"), encoding="latin-1") as f:

@@ -90,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"a longer word is no keyword and its line goes",
                  "appnames \"x\"\nappname \"y\"", {{N, "y"}}},
         ScanCase{"other statements are passed over",
-                 "Save Format v3.0(19990112)\r\n@begin Projects\n@end;\ntype \"pb\";\nappname \"a\"",
+                 "Save Format v3.0(19990112)\r\n@begin Projects\n@end;\n"
+                 "type \"pb\";\nappname \"a\"",
                  {{N, "a"}}},
         ScanCase{"a trailing ';' gives an empty last value", "liblist \"a;\"", {{L, "a"}, {L, ""}}},
         ScanCase{"an empty list gives one empty value", "liblist \"\"", {{L, ""}}},

@@ -46,5 +46,6 @@ TEST(EndsWithIgnoringCase, ComparesAsciiLettersWithoutCase) {
         {"pbl", false},  {"a.pbd", false}, {"a.pbl ", false},   {"", false},
         {"a.pb\xcc", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(ends_with_ignoring_case(c.text, ".pbl"), c.expected) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(ends_with_ignoring_case(c.text, ".pbl"), c.expected) << c.text;
 }
