@@ -11,15 +11,17 @@ namespace {
 // Lower case, sorted, so a binary search answers.
 // clang-format off
 constexpr std::string_view BUILTIN_CLASSES[] = {
-    "application", "checkbox", "commandbutton", "connection", "connectobject", "datastore",
+    "application", "checkbox", "commandbutton", "connection", "connectobject",
+    "contextinformation", "contextkeyword", "datastore",
     "datawindow", "datawindowchild", "dragobject", "dropdownlistbox", "dropdownpicturelistbox",
-    "dynamicdescriptionarea", "dynamicstagingarea", "editmask", "error", "exception",
+    "dynamicdescriptionarea", "dynamicstagingarea", "editmask", "error", "errorlogging",
+    "exception",
     "function_object", "graph", "graphicobject", "groupbox", "hprogressbar", "hscrollbar",
     "htrackbar", "inet", "internetresult", "line", "listbox", "listview", "mailsession",
     "mdiclient", "menu", "message", "multilineedit", "nonvisualobject", "olecontrol",
     "olecustomcontrol", "oleobject", "olestorage", "olestream", "oval", "picture",
     "picturebutton", "picturehyperlink", "picturelistbox", "pipeline", "powerobject",
-    "radiobutton", "rectangle", "richtextedit", "roundrectangle", "runtimeerror",
+    "radiobutton", "rectangle", "richtextedit", "roundrectangle", "runtimeerror", "service",
     "singlelineedit", "statichyperlink", "statictext", "structure", "tab", "throwable",
     "timing", "transaction", "transport", "treeview", "userobject", "vprogressbar",
     "vscrollbar", "vtrackbar", "window",

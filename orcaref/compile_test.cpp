@@ -55,7 +55,8 @@ TEST(AncestorUses, NamesEachAncestorOnceAtItsFirstLine) {
 
 TEST(BuiltinClasses, AreKnownWhateverTheirCase) {
     for (const char* name : {"window", "NonVisualObject", "DATASTORE", "commandbutton", "tab",
-                             "function_object", "dynamicstagingarea", "internetresult"}) {
+                             "function_object", "dynamicstagingarea", "internetresult",
+                             "ContextKeyword", "service", "ErrorLogging"}) {
         EXPECT_TRUE(orcaref::is_builtin_class(name)) << name;
     }
     for (const char* name : {"w_main", "windows", "", "u_base"}) {

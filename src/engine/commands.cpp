@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "build/build_commands.h"
+#include "build/exe_info_commands.h"
 #include "engine/messages.h"
 #include "engine/utility_commands.h"
 #include "entries/library_commands.h"
@@ -10,6 +12,7 @@
 #include "source/export.h"
 #include "source/import.h"
 #include "source/object_list.h"
+#include "target/target_commands.h"
 
 namespace {
 
@@ -21,9 +24,9 @@ constexpr CommandEntry COMMANDS[] = {
     {"copy item", copy_item_command, 4},
     {"set application", set_application_command, 2},
     {"library create", library_create_command, 2},
-    {"build app", nullptr, 1},
-    {"build exe", nullptr, 4},
-    {"build library", nullptr, 3},
+    {"build app", build_app_command, 1},
+    {"build exe", build_exe_command, 4},
+    {"build library", build_library_command, 3},
     {"sys", sys_command, 1},
     {"timestamp", timestamp_command, 0},
     {"delete item", delete_item_command, 3},
@@ -38,14 +41,14 @@ constexpr CommandEntry COMMANDS[] = {
     {"import pbg2pbl", import_pbg2pbl_command, 2},
     {"import", import_command, 2},
     {"cd", cd_command, 1},
-    {"target create lib", nullptr, 1},
-    {"target import any", nullptr, 2},
-    {"target import", nullptr, 2},
-    {"target set app", nullptr, 1},
-    {"target set liblist", nullptr, 1},
-    {"set exeinfo property", nullptr, 2},
+    {"target create lib", target_create_lib_command, 1},
+    {"target import any", target_import_any_command, 2},
+    {"target import", target_import_command, 2},
+    {"target set app", target_set_app_command, 1},
+    {"target set liblist", target_set_liblist_command, 1},
+    {"set exeinfo property", set_exeinfo_property_command, 2},
     {"profile string", profile_string_command, 3},
-    {"profile exeinfo", nullptr, 2},
+    {"profile exeinfo", profile_exeinfo_command, 2},
 };
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }

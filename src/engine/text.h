@@ -12,3 +12,6 @@ void cut_trailing_blanks(std::string& text);
 
 // Blanks, tabs and line ends: what the script reader strips from each line.
 inline constexpr const char* LINE_BLANKS = " \t\n\r";
+
+// Whether `text` ends in `suffix`, ASCII letters compared without regard to case.
+bool ends_with_ignoring_case(const std::string& text, const char* suffix);

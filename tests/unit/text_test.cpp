@@ -36,3 +36,16 @@ TEST(CutTrailingBlanks, CutsControlCharactersButKeepsHighBytes) {
         EXPECT_EQ(c.text, c.expected);
     }
 }
+
+TEST(EndsWithIgnoringCase, ComparesAsciiLettersWithoutCase) {
+    struct Case {
+        const char* text;
+        bool expected;
+    } cases[] = {
+        {"a.pbl", true}, {"A.PBL", true}, {"dir\\x.Pbl", true}, {".pbl", true},
+        {"pbl", false},  {"a.pbd", false}, {"a.pbl ", false},   {"", false},
+        {"a.pb\xcc", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ends_with_ignoring_case(c.text, ".pbl"), c.expected) << c.text;
+}

@@ -1,0 +1,135 @@
+#include "target/target_commands.h"
+
+#include "engine/messages.h"
+#include "engine/text.h"
+#include "entries/library_commands.h"
+#include "orca/binding.h"
+#include "orca/calls.h"
+#include "orca/session.h"
+#include "platform/platform.h"
+#include "source/import.h"
+#include "source/object_list.h"
+#include "target/target_file.h"
+
+namespace {
+
+std::string join_path(const std::string& directory, const std::string& name) {
+    return directory + "\\" + name;
+}
+
+// A library-list line takes '%' escapes and commas: the directory is
+// written so that it reaches the list as it is, and only the target
+// file's own text may add a flag or a PBR file.
+std::string escaped_for_list_line(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        if (c == '%' || c == ',') escaped += '%';
+        escaped += c;
+    }
+    return escaped;
+}
+
+int take_application_name(AppSettings& settings, const std::string& value) {
+    if (value.size() > APP_NAME_LIMIT) {
+        print_location();
+        print_msg("application name too long \"%s\".\n", value.c_str());
+        return 0;
+    }
+    settings.name = value;
+    return 1;
+}
+
+int take_application_library(AppSettings& settings, const std::string& value,
+                             const std::string& target_directory) {
+    // The directory, a backslash, the name and the terminator, with room to spare.
+    if (target_directory.size() + value.size() + 3 > APP_LIBRARY_PATH_SIZE) {
+        print_location();
+        print_msg("library path too long \"%s\\%s\".\n", target_directory.c_str(), value.c_str());
+        return 0;
+    }
+    settings.library_path = join_path(target_directory, value);
+    return 1;
+}
+
+// The PBG file of a library is named like it, with a g for the last letter.
+std::string object_list_path(const std::string& source_directory, const std::string& library) {
+    std::string path = join_path(source_directory, library);
+    path.back() = 'g';
+    return path;
+}
+
+// The directory that holds the library, without its separator.
+std::string library_directory(const std::string& target_directory, const std::string& library) {
+    std::string path = join_path(target_directory, library);
+    path.resize(path.find_last_of("\\/"));
+    return path;
+}
+
+int run_target_import(ParamList& params, int options) {
+    strip_trailing_separator(params[1]);
+    TargetImport import{params[1], options};
+    return read_target_file(params[0], import_target_library, &import) ? 1 : 0;
+}
+
+}  // namespace
+
+int create_target_library(int keyword, const std::string& value,
+                          const std::string& target_directory, void*) {
+    if (keyword != KEYWORD_LIBLIST) return 1;
+    std::string library = join_path(target_directory, value);
+    std::int32_t result = ORCA_OK;
+    if (!platform::path_exists(library.c_str())) result = orca_library_create(library.c_str(), "");
+    return check_orca(result) ? 0 : 1;
+}
+
+int add_target_library(int keyword, const std::string& value,
+                       const std::string& target_directory, void*) {
+    if (keyword != KEYWORD_LIBLIST) return 1;
+    return add_liblist_line(escaped_for_list_line(target_directory) + "\\" + value);
+}
+
+int take_target_application(int keyword, const std::string& value,
+                            const std::string& target_directory, void* user_data) {
+    AppSettings& settings = *static_cast<AppSettings*>(user_data);
+    if (keyword == KEYWORD_APPNAME) return take_application_name(settings, value);
+    if (keyword == KEYWORD_APPLIB)
+        return take_application_library(settings, value, target_directory);
+    return 1;
+}
+
+int import_target_library(int keyword, const std::string& value,
+                          const std::string& target_directory, void* user_data) {
+    if (keyword != KEYWORD_LIBLIST) return 1;
+    if (!ends_with_ignoring_case(value, ".pbl")) return 1;
+    const TargetImport& import = *static_cast<const TargetImport*>(user_data);
+    std::string pbg_path = object_list_path(import.source_directory, value);
+    std::string directory = library_directory(target_directory, value);
+    return read_object_list(pbg_path.c_str(), directory.c_str(), import_object, import.options)
+               ? 1
+               : 0;
+}
+
+int target_create_lib_command(ParamList& params) {
+    return read_target_file(params[0], create_target_library, nullptr);
+}
+
+int target_set_liblist_command(ParamList& params) {
+    if (!begin_library_list()) return 0;
+    if (!read_target_file(params[0], add_target_library, nullptr)) return 0;
+    return apply_library_list();
+}
+
+int target_set_app_command(ParamList& params) {
+    AppSettings settings;
+    if (!read_target_file(params[0], take_target_application, &settings)) return 0;
+    ParamList application{settings.library_path, settings.name};
+    return set_application_command(application);
+}
+
+int target_import_command(ParamList& params) {
+    return run_target_import(params, IMPORT_COMPILE_ERRORS_OK);
+}
+
+int target_import_any_command(ParamList& params) {
+    return run_target_import(params, IMPORT_COMPILE_ERRORS_OK | IMPORT_MISSING_OK);
+}

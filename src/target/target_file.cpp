@@ -1,0 +1,141 @@
+#include "target/target_file.h"
+
+#include <cstdio>
+
+#include "engine/messages.h"
+#include "platform/platform.h"
+
+namespace {
+
+using State = TargetScan::State;
+
+char ascii_lower(int c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+}
+
+bool is_lower_letter(char c) { return c >= 'a' && c <= 'z'; }
+
+bool is_line_end(int c) { return c == '\r' || c == '\n'; }
+
+void append_limited(std::string& token, char c) {
+    if (token.size() < TARGET_TOKEN_LIMIT) token += c;
+}
+
+int keyword_id(const std::string& word) {
+    if (word == "liblist") return KEYWORD_LIBLIST;
+    if (word == "appname") return KEYWORD_APPNAME;
+    if (word == "applib") return KEYWORD_APPLIB;
+    return KEYWORD_NONE;
+}
+
+char unescaped(int c) {
+    switch (c) {
+        case 'n': return '\n';
+        case 'r': return '\r';
+        case 't': return '\t';
+        default: return static_cast<char>(c);
+    }
+}
+
+// Hands the token to the handler as one value and starts the next. A value
+// ends at a NUL byte, as every text handed on to the library does.
+bool complete_value(TargetScan& scan) {
+    std::string value = scan.token.substr(0, scan.token.find('\0'));
+    scan.token.clear();
+    return scan.handler(scan.keyword, value, *scan.target_directory, scan.user_data) != 0;
+}
+
+void skip_line(TargetScan& scan, int c) {
+    if (!is_line_end(c)) return;
+    scan.keyword = KEYWORD_NONE;
+    scan.state = State::IDLE;
+}
+
+void before_value(TargetScan& scan, int c) {
+    if (c != '"') return;
+    scan.token.clear();
+    scan.state = State::VALUE;
+}
+
+// A character that is not a letter ends the keyword and is looked at again
+// in the state the keyword leads to, so a quote right behind it opens the value.
+void keyword(TargetScan& scan, int c) {
+    char lower = ascii_lower(c);
+    if (is_lower_letter(lower)) {
+        append_limited(scan.token, lower);
+        return;
+    }
+    scan.keyword = keyword_id(scan.token);
+    if (scan.keyword == KEYWORD_NONE) {
+        scan.state = State::SKIP_LINE;
+        skip_line(scan, c);
+        return;
+    }
+    scan.state = State::BEFORE_VALUE;
+    before_value(scan, c);
+}
+
+void idle(TargetScan& scan, int c) {
+    if (!is_lower_letter(ascii_lower(c))) return;
+    scan.token.clear();
+    scan.state = State::KEYWORD;
+    keyword(scan, c);
+}
+
+bool value(TargetScan& scan, int c) {
+    switch (c) {
+        case ';': return complete_value(scan);
+        case '"': scan.state = State::SKIP_LINE; return complete_value(scan);
+        case '\\': scan.state = State::ESCAPE; return true;
+        default: append_limited(scan.token, static_cast<char>(c)); return true;
+    }
+}
+
+}  // namespace
+
+bool scan_target_char(TargetScan& scan, int c) {
+    switch (scan.state) {
+        case State::IDLE: idle(scan, c); return true;
+        case State::KEYWORD: keyword(scan, c); return true;
+        case State::BEFORE_VALUE: before_value(scan, c); return true;
+        case State::VALUE: return value(scan, c);
+        case State::ESCAPE:
+            append_limited(scan.token, unescaped(c));
+            scan.state = State::VALUE;
+            return true;
+        case State::SKIP_LINE: skip_line(scan, c); return true;
+    }
+    return true;
+}
+
+int read_target_file(const std::string& path, TargetHandler handler, void* user_data) {
+    platform::TextFile file;
+    int error_number = 0;
+    if (!platform::open_text(file, path.c_str(), error_number)) {
+        print_location();
+        print_msg("can't find target file \"%s\".\n", path.c_str());
+        return 0;
+    }
+    std::string target_directory = path;
+    directory_of(target_directory);
+    TargetScan scan;
+    scan.handler = handler;
+    scan.target_directory = &target_directory;
+    scan.user_data = user_data;
+    for (int c = platform::text_getc(file); c != EOF; c = platform::text_getc(file)) {
+        if (!scan_target_char(scan, c)) return 0;
+    }
+    return 1;
+}
+
+void directory_of(std::string& path) {
+    std::size_t separator = path.find_last_of("\\/");
+    if (separator == std::string::npos || separator == 0)
+        path.assign(1, '.');  // the current directory
+    else
+        path.resize(separator);
+}
+
+void strip_trailing_separator(std::string& path) {
+    if (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+}

@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Real data: builds the PFC application of the shared corpus through the
+target commands, against the reference library, and checks the manifest of
+the executable it writes.
+
+The corpus (a public application's export, PBG and PBT files) is read where
+it lies and never copied into the repository; for the run, its folders are
+made again in a scratch directory, which receives the target file and the
+libraries. Without the corpus the check is skipped (exit status 77).
+
+Usage:
+  target_build.py --tarvik PROGRAM --orca ORCA_LIBRARY [--launcher CMD] [--corpus DIR]
+
+The corpus is looked for in --corpus, else $TARVIK_CORPUS, else
+../shared/corpus beside the repository; the application is the folder that
+holds pfcapp/generic_pfc_app.pbt.
+"""
+
+import argparse
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIPPED = 77
+TARGET = os.path.join("pfcapp", "generic_pfc_app.pbt")
+TIMEOUT_SECONDS = 600
+COMPANY = "Open Source PFC, Inc."
+VERSION = "12.5.0.1"
+
+
+def default_corpus():
+    here = os.path.dirname(os.path.abspath(__file__))
+    return os.environ.get("TARVIK_CORPUS") or os.path.join(here, "..", "..", "..", "shared",
+                                                          "corpus")
+
+
+def application_folder(corpus):
+    """The folder of the corpus that holds the target file, or None."""
+    for folder, _, names in os.walk(corpus):
+        if os.path.basename(TARGET) in names and \
+                os.path.isfile(os.path.join(os.path.dirname(folder), TARGET)):
+            return os.path.dirname(folder)
+    return None
+
+
+def target_values(path, keyword):
+    """The values of a keyword's statement, read independently of tarvik:
+    the quoted list split at ';', with doubled backslashes made single."""
+    with open(path, encoding="latin-1") as f:
+        text = f.read()
+    match = re.search(r'^\s*%s\s*"([^"]*)"' % keyword, text, re.I | re.M)
+    if not match:
+        return []
+    return [value.replace("\\\\", "\\") for value in match.group(1).split(";")]
+
+
+def script(corpus):
+    source = os.path.join(corpus, "pfcapp")
+    return "\n".join([
+        "session begin %%ORCA%%",
+        "target create lib " + TARGET,
+        "target set liblist " + TARGET,
+        "target import %s, %s" % (TARGET, source.replace("%", "%%").replace(",", "%,")),
+        "target set app " + TARGET,
+        "build app full",
+        "set exeinfo property companyname, " + COMPANY.replace(",", "%,"),
+        "set exeinfo property ProductVersion, " + VERSION,
+        "build exe pfcapp.exe,,,pcode",
+        ""])
+
+
+def expected_manifest(target):
+    directory = os.path.dirname(TARGET)
+    application = directory + "\\" + target_values(target, "applib")[-1]
+    name = target_values(target, "appname")[-1]
+    lines = ["orcaref executable",
+             "application: %s %s" % (application, name),
+             "icon: (none)", "pbr: (none)", "flags: 0"]
+    lines += ["library: %s\\%s 1" % (directory, library)
+              for library in target_values(target, "liblist")]
+    versions = {"company_name": COMPANY, "product_version": VERSION}
+    for field in ("company_name", "product_name", "description", "copyright", "file_version",
+                  "file_version_num", "product_version", "product_version_num",
+                  "manifest_info"):
+        lines.append("%s: %s" % (field, versions.get(field, "(none)")))
+    return "\n".join(lines) + "\n"
+
+
+def run(args, work):
+    env = dict(os.environ, ORCA=os.path.abspath(args.orca), LANG="C")
+    argv = shlex.split(args.launcher) + [os.path.abspath(args.tarvik), "build.tvk"]
+    done = subprocess.run(argv, cwd=work, env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                          timeout=TIMEOUT_SECONDS)
+    return done.returncode, done.stdout.replace(b"\r\n", b"\n").decode("latin-1")
+
+
+def check(args, corpus, work):
+    """The list of what went wrong; empty when the build is as expected."""
+    for directory, _, _ in os.walk(corpus):
+        os.makedirs(os.path.join(work, os.path.relpath(directory, corpus)), exist_ok=True)
+    shutil.copyfile(os.path.join(corpus, TARGET), os.path.join(work, TARGET))
+    with open(os.path.join(work, "build.tvk"), "w") as f:
+        f.write(script(corpus))
+    code, output = run(args, work)
+    problems = []
+    if code != 0 or not output.endswith("\nOK\n"):
+        problems.append("tarvik ended with %d:\n%s" % (code, output[-4000:]))
+        return problems
+
+    target = os.path.join(corpus, TARGET)
+    libraries = target_values(target, "liblist")
+    if output.count("eFlag=0 0\n") != len(libraries):
+        problems.append("expected one dynamic library per library:\n" + output[-4000:])
+    for library in libraries:
+        library_path = os.path.join(work, os.path.dirname(TARGET), library.replace("\\", os.sep))
+        pbd = library_path[:-4] + ".pbd"
+        if not os.path.isfile(pbd):
+            problems.append("no dynamic library " + pbd)
+    with open(os.path.join(work, "pfcapp.exe"), encoding="latin-1") as f:
+        manifest = f.read()
+    expected = expected_manifest(target)
+    if manifest != expected:
+        problems.append("manifest differs:\n--- expected\n%s--- written\n%s" % (expected, manifest))
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--tarvik", required=True)
+    parser.add_argument("--orca", required=True)
+    parser.add_argument("--launcher", default="")
+    parser.add_argument("--system", default="", help="accepted like run.py's; output is read alike")
+    parser.add_argument("--corpus", default=default_corpus())
+    args = parser.parse_args()
+    corpus = application_folder(os.path.abspath(args.corpus))
+    if corpus is None:
+        print("corpus: skipped, no %s in %s" % (TARGET, os.path.abspath(args.corpus)))
+        return SKIPPED
+    with tempfile.TemporaryDirectory(prefix="tarvik_corpus_") as work:
+        problems = check(args, corpus, work)
+    for problem in problems:
+        print(problem)
+    print("corpus: %s" % ("FAILED" if problems else "the PFC application built as expected"))
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
