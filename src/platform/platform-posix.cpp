@@ -566,28 +566,13 @@ bool set_env(const char* name, const char* value) {
     return false;
 }
 
-// An unknown reference (an empty name too) is copied whole and the scan goes
-// on behind its closing '%', as Windows does.
 std::string expand_env(const char* text) {
-    std::string source = text;
-    std::string expanded;
-    std::size_t position = 0;
-    while (position < source.size()) {
-        std::size_t open = source.find('%', position);
-        std::size_t close = open == std::string::npos ? open : source.find('%', open + 1);
-        if (close == std::string::npos) break;
-        expanded.append(source, position, open - position);
-        std::string name = source.substr(open + 1, close - open - 1);
-        const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
-        if (value != nullptr) {
-            expanded += value;
-        } else {
-            expanded.append(source, open, close - open + 1);
-        }
-        position = close + 1;
-    }
-    if (position < source.size()) expanded.append(source, position);
-    return expanded;
+    return detail::expand_references(text, [](const std::string& name, std::string& value) {
+        const char* found = std::getenv(name.c_str());
+        if (found == nullptr) return false;
+        value = found;
+        return true;
+    });
 }
 
 std::string profile_string(const char* file, const char* section, const char* key,

@@ -193,20 +193,21 @@ bool set_env(const char* name, const char* value) {
     return false;
 }
 
+// ExpandEnvironmentStringsA itself stops at 32K characters and cuts the
+// rest away without a word; the scan is ours, the values are Windows's.
 std::string expand_env(const char* text) {
-    std::string buffer(std::strlen(text) + 1, '\0');
-    for (;;) {
-        DWORD needed = ExpandEnvironmentStringsA(text, buffer.data(), clamped_size(buffer.size()));
-        if (needed == 0) {
-            record_system_error();
-            return text;
+    return detail::expand_references(text, [](const std::string& name, std::string& value) {
+        SetLastError(ERROR_SUCCESS);
+        DWORD needed = GetEnvironmentVariableA(name.c_str(), nullptr, 0);
+        if (needed == 0) {  // not set, or set to nothing
+            value.clear();
+            return GetLastError() != ERROR_ENVVAR_NOT_FOUND;
         }
-        if (needed <= buffer.size()) {
-            buffer.resize(std::strlen(buffer.c_str()));
-            return buffer;
-        }
-        buffer.assign(needed, '\0');
-    }
+        value.assign(needed, '\0');
+        DWORD length = GetEnvironmentVariableA(name.c_str(), value.data(), needed);
+        value.resize(length < needed ? length : 0);
+        return true;
+    });
 }
 
 std::string profile_string(const char* file, const char* section, const char* key,

@@ -100,7 +100,8 @@ int text_getc(TextFile& file);
 // value removes it. An empty name or one holding '=' fails.
 bool set_env(const char* name, const char* value);
 // ExpandEnvironmentStringsA: %NAME% of a set variable becomes its value;
-// unknown references and lone percent signs stay.
+// unknown references and lone percent signs stay. Unlike that function, no
+// length limit applies: a result beyond 32K characters is not cut short.
 std::string expand_env(const char* text);
 // GetPrivateProfileStringA with an empty default and a buffer of
 // `buffer_size` characters (the value is cut to buffer_size - 1).
@@ -137,6 +138,33 @@ inline std::string profile_file_path(const char* file, const char* windows_dir) 
     char last = path.back();
     if (last != '/' && last != '\\') path += '/';
     return path + file;
+}
+
+// The scan of expand_env, shared by both systems; `lookup(name, value)`
+// fills in a variable's value and gives false when it is not set. An unknown
+// reference (an empty name too) is copied whole and the scan goes on behind
+// its closing '%', as Windows does.
+template <typename Lookup>
+std::string expand_references(const char* text, Lookup lookup) {
+    const std::string source = text;
+    std::string expanded;
+    std::string value;
+    std::size_t position = 0;
+    while (position < source.size()) {
+        std::size_t open = source.find('%', position);
+        std::size_t close = open == std::string::npos ? open : source.find('%', open + 1);
+        if (close == std::string::npos) break;
+        expanded.append(source, position, open - position);
+        std::string name = source.substr(open + 1, close - open - 1);
+        if (!name.empty() && lookup(name, value)) {
+            expanded += value;
+        } else {
+            expanded.append(source, open, close - open + 1);
+        }
+        position = close + 1;
+    }
+    if (position < source.size()) expanded.append(source, position);
+    return expanded;
 }
 
 }  // namespace platform::detail
