@@ -262,6 +262,15 @@ TEST(SetEnv, RejectsBadNamesAndRemovesWithNull) {
     EXPECT_EQ(platform::expand_env("%TARVIK_TEST_REMOVED%"), "%TARVIK_TEST_REMOVED%");
 }
 
+// Windows' own expansion stops at 32K characters; this one goes on.
+TEST(ExpandEnv, AResultBeyond32KIsWhole) {
+    const std::string value(30000, 'v');
+    ASSERT_TRUE(platform::set_env("TARVIK_TEST_LONG", value.c_str()));
+    EXPECT_EQ(platform::expand_env("<%TARVIK_TEST_LONG%%TARVIK_TEST_LONG%>"),
+              "<" + value + value + ">");
+    platform::set_env("TARVIK_TEST_LONG", nullptr);
+}
+
 // ---- INI files ---------------------------------------------------------------
 
 struct ProfileCase {
