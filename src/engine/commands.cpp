@@ -16,8 +16,6 @@
 
 namespace {
 
-// Commands whose handlers are not part of this build are listed with a
-// null handler, so their names still match ahead of shorter ones.
 constexpr CommandEntry COMMANDS[] = {
     {"session begin", session_begin_command, 1},
     {"session end", session_end_command, 0},
@@ -97,11 +95,6 @@ int dispatch_command(std::string_view line) {
     if (count != command->expected_count) {
         print_location();
         print_msg("wrong parm count=%i for command \"%s\"\n", count, command->name);
-        return 0;
-    }
-    if (!command->handler) {
-        print_location();
-        print_msg("command \"%s\" is not available in this build\n", command->name);
         return 0;
     }
     ParamList params = build_params(text, count);

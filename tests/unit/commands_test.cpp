@@ -38,3 +38,8 @@ TEST(CommandTable, LongerNamesStandBeforeTheirPrefixes) {
         }
     }
 }
+
+TEST(CommandTable, EveryCommandHasAHandler) {
+    for (const CommandEntry& entry : command_table())
+        EXPECT_NE(entry.handler, nullptr) << entry.name;
+}
