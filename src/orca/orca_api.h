@@ -134,3 +134,127 @@ using PBORCA_ExecutableCreate_t = std::int32_t(TARVIK_WINAPI*)(
 using PBORCA_SetExeInfo_t = std::int32_t(TARVIK_WINAPI*)(OrcaHandle session,
                                                          const ExeInfo* info);
 }
+
+// ---- the wide generation ----------------------------------------------------
+// From version 10 on the library takes and gives every text as NUL-terminated
+// UTF-16, and its records embed the comment as 256 16-bit units, which moves
+// every later field. A library that exports this symbol is of that generation;
+// tarvik never calls it.
+inline constexpr const char* ORCA_WIDE_MARKER_EXPORT = "PBORCA_ConfigureSession";
+
+using OrcaChar16 = char16_t;
+
+struct OrcaDirEntryW {
+    OrcaChar16 comment[ORCA_TEXT_SIZE];
+    std::int32_t create_time;
+    std::int32_t entry_size;
+    const OrcaChar16* entry_name;
+    std::int32_t entry_type;
+};
+
+struct OrcaEntryInfoW {
+    OrcaChar16 comment[ORCA_TEXT_SIZE];
+    std::int32_t create_time;
+    std::int32_t object_size;
+    std::int32_t source_size;
+};
+
+struct OrcaCompileMessageW {
+    std::int32_t level;
+    const OrcaChar16* message_number;
+    const OrcaChar16* message_text;
+    std::uint32_t column;
+    std::uint32_t line;
+};
+
+struct OrcaLinkMessageW {
+    const OrcaChar16* message_text;
+};
+
+// Same nine fields, same order as ExeInfo.
+struct ExeInfoW {
+    const OrcaChar16* company_name;
+    const OrcaChar16* product_name;
+    const OrcaChar16* description;
+    const OrcaChar16* copyright;
+    const OrcaChar16* file_version;
+    const OrcaChar16* file_version_num;
+    const OrcaChar16* product_version;
+    const OrcaChar16* product_version_num;
+    const OrcaChar16* manifest_info;
+};
+
+static_assert(sizeof(OrcaChar16) == 2);
+static_assert(offsetof(OrcaDirEntryW, create_time) == 512);
+static_assert(offsetof(OrcaDirEntryW, entry_size) == 516);
+static_assert(offsetof(OrcaDirEntryW, entry_name) == 520);
+static_assert(offsetof(OrcaEntryInfoW, source_size) == 520);
+static_assert(sizeof(OrcaEntryInfoW) == 524);
+static_assert(offsetof(OrcaLinkMessageW, message_text) == 0);
+static_assert(sizeof(ExeInfoW) == EXE_INFO_FIELDS * sizeof(const OrcaChar16*));
+#if INTPTR_MAX == INT32_MAX
+static_assert(offsetof(OrcaDirEntryW, entry_type) == 524);
+static_assert(sizeof(OrcaDirEntryW) == 528);
+static_assert(offsetof(OrcaCompileMessageW, message_text) == 8);
+#else
+static_assert(offsetof(OrcaDirEntryW, entry_type) == 528);
+static_assert(sizeof(OrcaDirEntryW) == 536);
+static_assert(offsetof(OrcaCompileMessageW, message_text) == 16);
+#endif
+
+using OrcaDirCallbackW = void(TARVIK_WINAPI*)(OrcaDirEntryW* entry, void* user_data);
+using OrcaCompileCallbackW = void(TARVIK_WINAPI*)(OrcaCompileMessageW* message,
+                                                  void* user_data);
+using OrcaLinkCallbackW = void(TARVIK_WINAPI*)(OrcaLinkMessageW* message, void* user_data);
+
+// The wide exports. Buffer sizes: the error text and the library comment are
+// counted in 16-bit units, export and import buffers in bytes. The two create
+// calls take one more pointer, always null.
+extern "C" {
+using PBORCA_SessionGetErrorW_t = void(TARVIK_WINAPI*)(OrcaHandle session, OrcaChar16* buffer,
+                                                       std::int32_t buffer_units);
+using PBORCA_SessionSetLibraryListW_t = std::int32_t(TARVIK_WINAPI*)(
+    OrcaHandle session, const OrcaChar16* const* libraries, std::int32_t count);
+using PBORCA_SessionSetCurrentApplW_t = std::int32_t(TARVIK_WINAPI*)(
+    OrcaHandle session, const OrcaChar16* application_library,
+    const OrcaChar16* application_name);
+using PBORCA_LibraryCreateW_t = std::int32_t(TARVIK_WINAPI*)(OrcaHandle session,
+                                                             const OrcaChar16* library,
+                                                             const OrcaChar16* comment);
+using PBORCA_LibraryDirectoryW_t = std::int32_t(TARVIK_WINAPI*)(
+    OrcaHandle session, const OrcaChar16* library, OrcaChar16* comment_buffer,
+    std::int32_t comment_units, OrcaDirCallbackW callback, void* user_data);
+using PBORCA_LibraryEntryCopyW_t = std::int32_t(TARVIK_WINAPI*)(
+    OrcaHandle session, const OrcaChar16* source_library,
+    const OrcaChar16* destination_library, const OrcaChar16* entry_name,
+    std::int32_t entry_type);
+using PBORCA_LibraryEntryDeleteW_t = std::int32_t(TARVIK_WINAPI*)(
+    OrcaHandle session, const OrcaChar16* library, const OrcaChar16* entry_name,
+    std::int32_t entry_type);
+using PBORCA_LibraryEntryInformationW_t = std::int32_t(TARVIK_WINAPI*)(
+    OrcaHandle session, const OrcaChar16* library, const OrcaChar16* entry_name,
+    std::int32_t entry_type, OrcaEntryInfoW* info);
+using PBORCA_LibraryEntryExportW_t = std::int32_t(TARVIK_WINAPI*)(
+    OrcaHandle session, const OrcaChar16* library, const OrcaChar16* entry_name,
+    std::int32_t entry_type, OrcaChar16* buffer, std::int32_t buffer_bytes);
+using PBORCA_CompileEntryImportW_t = std::int32_t(TARVIK_WINAPI*)(
+    OrcaHandle session, const OrcaChar16* library, const OrcaChar16* entry_name,
+    std::int32_t entry_type, const OrcaChar16* comment, const OrcaChar16* source,
+    std::int32_t source_bytes, OrcaCompileCallbackW callback, void* user_data);
+using PBORCA_CompileEntryRegenerateW_t = std::int32_t(TARVIK_WINAPI*)(
+    OrcaHandle session, const OrcaChar16* library, const OrcaChar16* entry_name,
+    std::int32_t entry_type, OrcaCompileCallbackW callback, void* user_data);
+using PBORCA_ApplicationRebuildW_t = std::int32_t(TARVIK_WINAPI*)(
+    OrcaHandle session, std::int32_t rebuild_type, OrcaCompileCallbackW callback,
+    void* user_data);
+using PBORCA_DynamicLibraryCreateW_t = std::int32_t(TARVIK_WINAPI*)(
+    OrcaHandle session, const OrcaChar16* library, const OrcaChar16* pbr_file,
+    std::int32_t flags, void* reserved);
+using PBORCA_ExecutableCreateW_t = std::int32_t(TARVIK_WINAPI*)(
+    OrcaHandle session, const OrcaChar16* executable, const OrcaChar16* icon,
+    const OrcaChar16* pbr_file, OrcaLinkCallbackW callback, void* user_data,
+    const std::int32_t* library_flags, std::int32_t library_count, std::int32_t flags,
+    void* reserved);
+using PBORCA_SetExeInfoW_t = std::int32_t(TARVIK_WINAPI*)(OrcaHandle session,
+                                                          const ExeInfoW* info);
+}

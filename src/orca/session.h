@@ -37,8 +37,13 @@ struct ExeInfoTexts {
 // The record handed to the library, pointing into `texts`.
 ExeInfo exe_info_record(const ExeInfoTexts& texts);
 
+// How texts cross to the loaded library: 8-bit as the system spells them, or
+// UTF-16 for the wide generation. Decided by "session begin".
+enum class OrcaTextForm { ansi, utf16 };
+
 struct SessionState {
     platform::Module orca_module = nullptr;
+    OrcaTextForm text_form = OrcaTextForm::ansi;
     OrcaHandle session_handle = 0;
     std::vector<LibListEntry> library_list;  // in the order the lines were given
     bool list_applied = false;
