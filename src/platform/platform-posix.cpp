@@ -6,6 +6,7 @@
 // Windows C runtime reads them in text mode.
 #include "platform/platform.h"
 #include "platform/platform-posix-detail.h"
+#include "engine/utf.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -633,6 +634,16 @@ int run_command(const char* command_line) {
     }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     return -1;
+}
+
+// ---- text -------------------------------------------------------------------
+
+bool system_to_utf16(std::string_view text, std::u16string& out, std::size_t& bad_at) {
+    return utf8_to_utf16(text, out, bad_at);
+}
+
+bool utf16_to_system(std::u16string_view text, std::string& out, std::size_t& bad_at) {
+    return utf16_to_utf8(text, out, bad_at);
 }
 
 }  // namespace platform

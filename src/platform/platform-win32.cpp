@@ -1,6 +1,7 @@
 // The services of platform.h on Windows: each one calls the Win32 function
 // or C runtime routine it is modelled on.
 #include "platform/platform.h"
+#include "engine/utf.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -249,6 +250,43 @@ int run_command(const char* command_line) {
     int status = std::system(command_line);
     if (status == -1) record_system_error();
     return status;
+}
+
+// ---- text -------------------------------------------------------------------
+// Windows reports no offset for a failed conversion: `bad_at` is then 0.
+
+bool system_to_utf16(std::string_view text, std::u16string& out, std::size_t& bad_at) {
+    out.clear();
+    bad_at = 0;
+    if (text.empty()) return true;
+    if (GetACP() == CP_UTF8) return utf8_to_utf16(text, out, bad_at);
+    const int length = static_cast<int>(text.size());
+    const int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), length,
+                                          nullptr, 0);
+    if (units <= 0) return false;
+    out.resize(static_cast<std::size_t>(units));
+    return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), length,
+                               reinterpret_cast<wchar_t*>(out.data()), units) == units;
+}
+
+bool utf16_to_system(std::u16string_view text, std::string& out, std::size_t& bad_at) {
+    out.clear();
+    bad_at = 0;
+    if (text.empty()) return true;
+    if (GetACP() == CP_UTF8) return utf16_to_utf8(text, out, bad_at);
+    bad_at = find_unpaired_surrogate(text);
+    if (bad_at != std::u16string_view::npos) return false;
+    bad_at = 0;
+    const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+    const int length = static_cast<int>(text.size());
+    BOOL lost = FALSE;
+    const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, length, nullptr,
+                                          0, nullptr, &lost);
+    if (bytes <= 0 || lost) return false;
+    out.resize(static_cast<std::size_t>(bytes));
+    return WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, length, out.data(), bytes,
+                               nullptr, &lost) == bytes &&
+           !lost;
 }
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Calling convention of the ORCA exports and their callbacks: __stdcall on
@@ -107,6 +108,16 @@ std::string expand_env(const char* text);
 // `buffer_size` characters (the value is cut to buffer_size - 1).
 std::string profile_string(const char* file, const char* section, const char* key,
                            std::size_t buffer_size);
+
+// ---- text -------------------------------------------------------------------
+// Scripts, parameters, INI values and file names are 8-bit texts spelled as
+// the system spells them: UTF-8 on POSIX, the ANSI code page on Windows. These
+// two convert such a text to and from UTF-16 for a library that takes it.
+// Both refuse what cannot be converted exactly (a malformed sequence, a
+// character the code page lacks) and set `bad_at` to where they stopped, as
+// far as the system tells.
+bool system_to_utf16(std::string_view text, std::u16string& out, std::size_t& bad_at);
+bool utf16_to_system(std::u16string_view text, std::string& out, std::size_t& bad_at);
 
 // ---- time, console, processes ----------------------------------------------
 
