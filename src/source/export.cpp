@@ -74,7 +74,7 @@ struct ExportedText {
 };
 
 bool fetch_export_text(const std::string& library, const std::string& name, std::int32_t type,
-                       const OrcaEntryInfo& info, const OrcaEntryInfo* binary_info,
+                       const EntryInfo& info, const EntryInfo* binary_info,
                        ExportedText& exported) {
     const std::int64_t source_size = std::max<std::int32_t>(info.source_size, 0);
     const std::int64_t binary_size =
@@ -106,21 +106,20 @@ const char* directory_separator(std::string& directory) {
 
 // A binary part on its own is its raw bytes; anything else gets the header.
 bool write_entry_file(std::FILE* file, const std::string& name, std::int32_t type,
-                      const OrcaEntryInfo& info, const ExportedText& exported) {
+                      const EntryInfo& info, const ExportedText& exported) {
     if (type == ENTRY_TYPE_BIN) {
         std::size_t source_size = static_cast<std::size_t>(std::max(info.source_size, 0));
         std::size_t size = std::min(source_size, exported.buffer.size());
         return std::fwrite(exported.buffer.data(), 1, size, file) == size;
     }
-    std::string comments(info.comment, text_length(info.comment, sizeof info.comment));
-    return write_export_text(file, name.c_str(), type, comments.c_str(),
+    return write_export_text(file, name.c_str(), type, info.comment.c_str(),
                              std::string_view(exported.buffer.data(), exported.length));
 }
 
 // A file that could not be written whole is removed, so no truncated
 // source is left to be imported later.
 int write_export_file(const std::string& path, const std::string& name, std::int32_t type,
-                      const OrcaEntryInfo& info, const ExportedText& exported) {
+                      const EntryInfo& info, const ExportedText& exported) {
     FilePtr file(platform::open_file(path.c_str(), "wb"));
     if (!file) {
         print_location();
@@ -156,9 +155,9 @@ int export_entry(const std::string& library, const std::string& name,
                   name.c_str());
         return 0;
     }
-    OrcaEntryInfo info{};
+    EntryInfo info;
     if (check_orca(orca_entry_information(library.c_str(), name.c_str(), type, &info))) return 0;
-    OrcaEntryInfo binary_info{};
+    EntryInfo binary_info;
     bool has_binary = false;
     if (type != ENTRY_TYPE_BIN) {
         std::int32_t result =
