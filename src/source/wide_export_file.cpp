@@ -39,22 +39,6 @@ bool fail(WideTextError& error, WideTextFault fault, std::size_t line) {
     return false;
 }
 
-// One pass over the decoded units: a surrogate must pair, and a byte-order
-// mark may only have been the file's first bytes, which are gone by now.
-bool check_units(std::u16string_view units, WideTextError& error) {
-    for (std::size_t at = 0; at < units.size(); ++at) {
-        const char16_t unit = units[at];
-        if (unit == BYTE_ORDER_MARK)
-            return fail(error, WideTextFault::INNER_BYTE_ORDER_MARK, line_at(units, at));
-        if (is_high_surrogate(unit) && at + 1 < units.size() && is_low_surrogate(units[at + 1])) {
-            ++at;
-        } else if (is_high_surrogate(unit) || is_low_surrogate(unit)) {
-            return fail(error, WideTextFault::UNPAIRED_SURROGATE, line_at(units, at));
-        }
-    }
-    return true;
-}
-
 bool decode_utf16le(std::string_view bytes, std::u16string& units, WideTextError& error) {
     if (bytes.size() % 2 != 0) return fail(error, WideTextFault::ODD_UTF16_SIZE, 0);
     units.resize(bytes.size() / 2);
@@ -192,7 +176,23 @@ bool decode_wide_export_bytes(std::string_view bytes, std::u16string& units,
         std::string text(bytes.substr(starts_with(bytes, "HA") ? 2 : 0));
         decoded = decode_system_text(text.c_str(), text, units, error);
     }
-    return decoded && check_units(units, error);
+    return decoded && check_wide_units(units, error);
+}
+
+// One pass over the decoded units: a surrogate must pair, and a byte-order
+// mark may only have been the file's first bytes, which are gone by now.
+bool check_wide_units(std::u16string_view units, WideTextError& error) {
+    for (std::size_t at = 0; at < units.size(); ++at) {
+        const char16_t unit = units[at];
+        if (unit == BYTE_ORDER_MARK)
+            return fail(error, WideTextFault::INNER_BYTE_ORDER_MARK, line_at(units, at));
+        if (is_high_surrogate(unit) && at + 1 < units.size() && is_low_surrogate(units[at + 1])) {
+            ++at;
+        } else if (is_high_surrogate(unit) || is_low_surrogate(unit)) {
+            return fail(error, WideTextFault::UNPAIRED_SURROGATE, line_at(units, at));
+        }
+    }
+    return true;
 }
 
 int parse_wide_export_header(WideExportDocument& document) {
@@ -236,6 +236,10 @@ void report_wide_text_error(const char* path, const WideTextError& error) {
             break;
         case WideTextFault::INNER_BYTE_ORDER_MARK:
             print_msg("byte-order mark inside file \"%s\", line %zu\n", path, error.line);
+            break;
+        case WideTextFault::UNSPELLABLE:
+            print_msg("file \"%s\", line %zu, has characters the system's 8-bit form lacks\n",
+                      path, error.line);
             break;
     }
 }

@@ -35,12 +35,17 @@ enum class WideTextFault {
     UNPAIRED_SURROGATE,
     INNER_BYTE_ORDER_MARK,
     BAD_HEX_RUN,
+    UNSPELLABLE,  // has characters the system's 8-bit form lacks
 };
 
 struct WideTextError {
     WideTextFault fault = WideTextFault::NONE;
     std::size_t line = 0;  // 1-based; 0 where no line applies
 };
+
+// The first unpaired surrogate or byte-order mark of `units` as an error;
+// true when there is none.
+bool check_wide_units(std::u16string_view units, WideTextError& error);
 
 // Decodes a whole export file's bytes into units by its first bytes. False
 // with `error` set when the bytes cannot be read without changing a character.
