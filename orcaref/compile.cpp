@@ -109,13 +109,15 @@ std::vector<CompileProblem> compile_problems(std::string_view entry_name,
 }
 
 void deliver_compile_problems(const std::vector<CompileProblem>& problems,
-                              OrcaCompileCallback callback, void* user_data) {
+                              CompileCallback callback, void* user_data) {
     if (callback == nullptr) return;
+    const BoundaryText number = boundary_text("C0001");
     for (const CompileProblem& problem : problems) {
-        OrcaCompileMessage message{};
+        const BoundaryText text = boundary_text(problem.text);
+        CompileMessageRecord message{};
         message.level = 1;
-        message.message_number = "C0001";
-        message.message_text = problem.text.c_str();
+        message.message_number = number.c_str();
+        message.message_text = text.c_str();
         message.column = 1;
         message.line = problem.line;
         callback(&message, user_data);

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "orca/orca_api.h"
+#include "generation.h"
 
 namespace orcaref {
 
@@ -35,6 +35,6 @@ struct CompileProblem {
 std::vector<CompileProblem> compile_problems(std::string_view entry_name,
                                              const std::vector<AncestorUse>& undefined);
 void deliver_compile_problems(const std::vector<CompileProblem>& problems,
-                              OrcaCompileCallback callback, void* user_data);
+                              CompileCallback callback, void* user_data);
 
 }  // namespace orcaref

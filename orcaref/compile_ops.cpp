@@ -40,13 +40,14 @@ Outcome compile_failure(std::string_view entry_name, const std::vector<AncestorU
 bool check_import_arguments(const char* entry_name, std::int32_t entry_type, const char* comment,
                             const char* source, std::int32_t source_length, Outcome& outcome) {
     if (!check_entry_arguments(entry_name, entry_type, outcome)) return false;
-    if (source_length < 0 || (source == nullptr && source_length > 0)) {
+    if (source_length < 0 || (source == nullptr && source_length > 0) ||
+        static_cast<std::size_t>(source_length) % SOURCE_UNIT_BYTES != 0) {
         outcome = failure(RESULT_INVALID_ARGUMENT, "invalid source of length " +
                                                        std::to_string(source_length) +
                                                        " for entry " + quoted(entry_name));
         return false;
     }
-    if (comment != nullptr && std::string_view(comment).size() > MAX_COMMENT_BYTES) {
+    if (comment != nullptr && boundary_length(comment) > MAX_COMMENT_BYTES) {
         outcome = failure(RESULT_INVALID_ARGUMENT,
                           "comment of entry " + quoted(entry_name) + " is longer than 255 bytes");
         return false;
@@ -65,7 +66,7 @@ Entry entry_to_import(const Library& library, const char* entry_name, std::int32
     } else if (const Entry* old = find_entry(library, entry_key(entry_name, entry_type))) {
         entry.comment = old->comment;
     }
-    if (source_length > 0) entry.source.assign(source, static_cast<std::size_t>(source_length));
+    if (source_length > 0) entry.source = stored_source(source, static_cast<std::size_t>(source_length));
     entry.create_time = static_cast<std::int32_t>(std::time(nullptr));
     return entry;
 }
@@ -172,7 +173,7 @@ std::size_t count_failed(const std::vector<RebuildItem>& items) {
 
 Outcome import_entry(Session& session, const char* library, const char* entry_name,
                      std::int32_t entry_type, const char* comment, const char* source,
-                     std::int32_t source_length, OrcaCompileCallback callback, void* user_data) {
+                     std::int32_t source_length, CompileCallback callback, void* user_data) {
     Outcome outcome;
     if (!check_import_arguments(entry_name, entry_type, comment, source, source_length, outcome)) {
         return outcome;
@@ -192,7 +193,7 @@ Outcome import_entry(Session& session, const char* library, const char* entry_na
 }
 
 Outcome regenerate_entry(Session& session, const char* library, const char* entry_name,
-                         std::int32_t entry_type, OrcaCompileCallback callback, void* user_data) {
+                         std::int32_t entry_type, CompileCallback callback, void* user_data) {
     Outcome outcome;
     if (!check_entry_arguments(entry_name, entry_type, outcome)) return outcome;
     Library* image = open_library(session, library, outcome);
@@ -214,7 +215,7 @@ Outcome regenerate_entry(Session& session, const char* library, const char* entr
 }
 
 Outcome rebuild_application(Session& session, std::int32_t rebuild_type,
-                            OrcaCompileCallback callback, void* user_data) {
+                            CompileCallback callback, void* user_data) {
     if (rebuild_type < 0 || rebuild_type > 2) {
         return failure(RESULT_INVALID_ARGUMENT,
                        "invalid rebuild type " + std::to_string(rebuild_type));

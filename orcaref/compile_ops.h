@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "orca/orca_api.h"
+#include "generation.h"
 #include "results.h"
 #include "session.h"
 
@@ -12,10 +12,10 @@ namespace orcaref {
 
 Outcome import_entry(Session& session, const char* library, const char* entry_name,
                      std::int32_t entry_type, const char* comment, const char* source,
-                     std::int32_t source_length, OrcaCompileCallback callback, void* user_data);
+                     std::int32_t source_length, CompileCallback callback, void* user_data);
 Outcome regenerate_entry(Session& session, const char* library, const char* entry_name,
-                         std::int32_t entry_type, OrcaCompileCallback callback, void* user_data);
+                         std::int32_t entry_type, CompileCallback callback, void* user_data);
 Outcome rebuild_application(Session& session, std::int32_t rebuild_type,
-                            OrcaCompileCallback callback, void* user_data);
+                            CompileCallback callback, void* user_data);
 
 }  // namespace orcaref

@@ -1,10 +1,12 @@
 #include "entry_ops.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "paths.h"
 #include "text.h"
+#include "wide_text.h"
 
 namespace orcaref {
 namespace {
@@ -25,19 +27,21 @@ std::vector<ListedEntry> snapshot_listing(const Library& library) {
     for (const auto& [key, entry] : library.entries) {
         if (entry.type > LAST_LISTED_TYPE) continue;
         listing.push_back(ListedEntry{entry.name, entry.comment, entry.create_time,
-                                      static_cast<std::int32_t>(entry.source.size()), entry.type});
+                                      static_cast<std::int32_t>(boundary_source_size(entry.source)),
+                                      entry.type});
     }
     return listing;
 }
 
-void report_listing(const std::vector<ListedEntry>& listing, OrcaDirCallback callback,
+void report_listing(const std::vector<ListedEntry>& listing, DirCallback callback,
                     void* user_data) {
     for (const ListedEntry& listed : listing) {
-        OrcaDirEntry record{};
-        copy_to_buffer(listed.comment, record.comment, sizeof record.comment);
+        DirRecord record{};
+        copy_to_buffer(listed.comment, record.comment, ORCA_TEXT_SIZE);
         record.create_time = listed.create_time;
         record.entry_size = listed.size;
-        record.entry_name = listed.name.c_str();
+        const BoundaryText name = boundary_text(listed.name);
+        record.entry_name = name.c_str();
         record.entry_type = listed.type;
         callback(&record, user_data);
     }
@@ -66,16 +70,25 @@ std::vector<Entry> entries_to_copy(const Library& library, const EntryKey& key) 
     return copies;
 }
 
+// An empty text in a buffer counted in bytes: as much of a NUL as fits.
+void clear_buffer(char* buffer, std::int32_t size) {
+    if (size < 1) return;
+    std::memset(buffer, 0, std::min<std::size_t>(static_cast<std::size_t>(size), SOURCE_UNIT_BYTES));
+}
+
 }  // namespace
 
 Outcome create_library(const char* library, const char* comment) {
     if (library == nullptr) return failure(RESULT_INVALID_ARGUMENT, "library name is missing");
     const std::string_view comment_text = comment != nullptr ? comment : "";
-    if (comment_text.size() > MAX_COMMENT_BYTES) {
+    if (boundary_length(comment_text) > MAX_COMMENT_BYTES) {
         return failure(RESULT_INVALID_ARGUMENT,
                        "comment of library " + quoted(library) + " is longer than 255 bytes");
     }
-    switch (create_library_file(resolve_path(library), comment_text)) {
+    Outcome outcome;
+    std::string path;
+    if (!resolve_given_path(library, path, outcome)) return outcome;
+    switch (create_library_file(path, comment_text)) {
         case RESULT_OK:
             return success();
         case RESULT_LIBRARY_EXISTS:
@@ -85,8 +98,8 @@ Outcome create_library(const char* library, const char* comment) {
     }
 }
 
-Outcome list_directory(Session& session, const char* library, char* comment_buffer,
-                       std::int32_t comment_size, OrcaDirCallback callback, void* user_data) {
+Outcome list_directory(Session& session, const char* library, BoundaryChar* comment_buffer,
+                       std::int32_t comment_size, DirCallback callback, void* user_data) {
     Outcome outcome;
     const Library* image = open_library(session, library, outcome);
     if (image == nullptr) return outcome;
@@ -130,7 +143,7 @@ Outcome delete_entry(Session& session, const char* library, const char* entry_na
 }
 
 Outcome describe_entry(Session& session, const char* library, const char* entry_name,
-                       std::int32_t entry_type, OrcaEntryInfo* info) {
+                       std::int32_t entry_type, EntryInfoRecord* info) {
     Outcome outcome;
     if (!check_entry_arguments(entry_name, entry_type, outcome)) return outcome;
     if (info == nullptr) {
@@ -140,8 +153,8 @@ Outcome describe_entry(Session& session, const char* library, const char* entry_
     if (image == nullptr) return outcome;
     const Entry* entry = find_entry(*image, entry_key(entry_name, entry_type));
     if (entry == nullptr) return entry_not_found(entry_name, entry_type, library);
-    const auto size = static_cast<std::int32_t>(entry->source.size());
-    copy_to_buffer(entry->comment, info->comment, sizeof info->comment);
+    const auto size = static_cast<std::int32_t>(boundary_source_size(entry->source));
+    copy_to_buffer(entry->comment, info->comment, ORCA_TEXT_SIZE);
     info->create_time = entry->create_time;
     // A binary part is object code already.
     info->object_size = (entry->compiled || entry->type == BINARY_PART_TYPE) ? size : 0;
@@ -158,16 +171,17 @@ Outcome export_entry(Session& session, const char* library, const char* entry_na
     if (image == nullptr) return outcome;
     const Entry* entry = find_entry(*image, entry_key(entry_name, entry_type));
     if (entry == nullptr) return entry_not_found(entry_name, entry_type, library);
-    const std::size_t needed = entry->source.size() + 1;
+    const std::string source = boundary_source(entry->source);
+    const std::size_t needed = source.size() + SOURCE_UNIT_BYTES;
     if (buffer_size < 0 || static_cast<std::size_t>(buffer_size) < needed) {
-        copy_to_buffer("", buffer, buffer_size);
+        clear_buffer(buffer, buffer_size);
         return failure(RESULT_BUFFER_TOO_SMALL, "buffer of " + std::to_string(buffer_size) +
                                                     " bytes too small for " +
                                                     entry_words(entry_name, entry_type) + " (" +
                                                     std::to_string(needed) + " needed)");
     }
-    std::memcpy(buffer, entry->source.data(), entry->source.size());
-    buffer[entry->source.size()] = '\0';
+    std::memcpy(buffer, source.data(), source.size());
+    std::memset(buffer + source.size(), 0, SOURCE_UNIT_BYTES);
     return success();
 }
 

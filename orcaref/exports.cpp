@@ -1,75 +1,30 @@
-// The seventeen exports: each finds its session, runs its operation, keeps
-// the error text and traces the call. Each of the variant libraries is built
-// from this file with one export left out, so the program's handling of an
-// incomplete vendor library can be tested.
+// The seventeen exports of the 8-bit generation: each finds its session,
+// runs its operation, keeps the error text and traces the call. Each of the
+// variant libraries is built from this file with one export left out, so the
+// program's handling of an incomplete vendor library can be tested.
 #include "exports.h"
 
-#include <optional>
 #include <type_traits>
-#include <utility>
 
 #include "compile_ops.h"
 #include "entry_ops.h"
-#include "faults.h"
+#include "export_calls.h"
 #include "outputs.h"
-#include "results.h"
-#include "session.h"
 #include "session_ops.h"
 #include "text.h"
 #include "trace.h"
 
 using namespace orcaref;
 
-namespace {
-
-// The operation's text becomes the session's error text (empty after a
-// success). The session is looked up again afterwards because a callback
-// may have closed it.
-// An injected failure (ORCAREF_FAIL) takes the operation's place.
-template <typename Operation>
-std::int32_t run_in_session(OrcaHandle handle, const char* name, Operation operation) {
-    Session* session = find_session(handle);
-    if (session == nullptr) return RESULT_INVALID_ARGUMENT;
-    std::optional<Outcome> injected = injected_failure(name);
-    Outcome outcome = injected ? std::move(*injected) : operation(*session);
-    if (Session* still_open = find_session(handle)) {
-        still_open->error_text = std::move(outcome.text);
-    }
-    return outcome.code;
-}
-
-using Arguments = std::vector<std::string>;
-
-// Runs an export's operation in its session and traces the call with the
-// arguments `make_arguments` spells out.
-template <typename Operation, typename MakeArguments>
-std::int32_t run_traced(OrcaHandle handle, const char* name, Operation operation,
-                        MakeArguments make_arguments) {
-    const std::int32_t result = run_in_session(handle, name, operation);
-    trace_result(name, make_arguments, result);
-    return result;
-}
-
-}  // namespace
-
 extern "C" {
 
 #ifndef ORCAREF_OMIT_SESSIONOPEN
-ORCAREF_EXPORT OrcaHandle TARVIK_WINAPI PBORCA_SessionOpen() {
-    const OrcaHandle handle = injected_failure("PBORCA_SessionOpen") ? 0 : open_session();
-    const std::string target = trace_target();
-    if (!target.empty()) {
-        append_trace_line(target,
-                          std::string("PBORCA_SessionOpen() = ") + (handle != 0 ? "ok" : "0"));
-    }
-    return handle;
-}
+ORCAREF_EXPORT OrcaHandle TARVIK_WINAPI PBORCA_SessionOpen() { return open_session_traced(); }
 static_assert(std::is_same_v<decltype(&PBORCA_SessionOpen), PBORCA_SessionOpen_t>);
 #endif
 
 ORCAREF_EXPORT void TARVIK_WINAPI PBORCA_SessionClose(OrcaHandle session) {
-    close_session(session);
-    trace_void("PBORCA_SessionClose", [] { return Arguments{}; });
+    close_session_traced(session);
 }
 static_assert(std::is_same_v<decltype(&PBORCA_SessionClose), PBORCA_SessionClose_t>);
 

@@ -110,11 +110,12 @@ std::vector<std::string> link_errors(const std::vector<LinkedLibrary>& linked) {
     return errors;
 }
 
-void deliver_link_errors(const std::vector<std::string>& errors, OrcaLinkCallback callback,
+void deliver_link_errors(const std::vector<std::string>& errors, LinkCallback callback,
                          void* user_data) {
     if (callback == nullptr) return;
     for (const std::string& error : errors) {
-        OrcaLinkMessage message{error.c_str()};
+        const BoundaryText text = boundary_text(error);
+        LinkMessageRecord message{text.c_str()};
         callback(&message, user_data);
     }
 }
@@ -176,13 +177,14 @@ Outcome create_dynamic_library(Session& session, const char* library, const char
     const bool machine_code = (flags & MACHINE_CODE_FLAGS) == MACHINE_CODE_FLAGS;
     const std::string output = with_extension(image->path, machine_code ? ".dll" : ".pbd");
     if (!write_text_file(output, dynamic_library_manifest(*image, library, pbr_file, flags))) {
-        return failure(RESULT_WRITE_FAILED, "cannot write dynamic library " + quoted(output));
+        return failure(RESULT_WRITE_FAILED,
+                       "cannot write dynamic library " + quoted(kept_spelling(output)));
     }
     return success();
 }
 
 Outcome create_executable(Session& session, const char* executable, const char* icon,
-                          const char* pbr_file, OrcaLinkCallback callback, void* user_data,
+                          const char* pbr_file, LinkCallback callback, void* user_data,
                           const std::int32_t* library_flags, std::int32_t library_count,
                           std::int32_t flags) {
     Outcome outcome = check_executable_arguments(session, executable, library_flags, library_count);
@@ -194,8 +196,10 @@ Outcome create_executable(Session& session, const char* executable, const char* 
         deliver_link_errors(errors, callback, user_data);
         return failure(RESULT_COMPILE_ERROR, errors.front());
     }
+    std::string path;
+    if (!resolve_given_path(executable, path, outcome)) return outcome;
     const std::string manifest = executable_manifest(session, icon, pbr_file, flags, linked);
-    if (!write_text_file(resolve_path(executable), manifest)) {
+    if (!write_text_file(path, manifest)) {
         return failure(RESULT_WRITE_FAILED, "cannot write executable " + quoted(executable));
     }
     return success();

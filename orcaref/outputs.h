@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "orca/orca_api.h"
+#include "generation.h"
 #include "results.h"
 #include "session.h"
 
@@ -17,7 +17,7 @@ constexpr std::int32_t MACHINE_CODE_FLAGS = 257;
 Outcome create_dynamic_library(Session& session, const char* library, const char* pbr_file,
                                std::int32_t flags);
 Outcome create_executable(Session& session, const char* executable, const char* icon,
-                          const char* pbr_file, OrcaLinkCallback callback, void* user_data,
+                          const char* pbr_file, LinkCallback callback, void* user_data,
                           const std::int32_t* library_flags, std::int32_t library_count,
                           std::int32_t flags);
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "generation.h"
 #include "paths.h"
 
 namespace orcaref {
@@ -55,7 +56,21 @@ Session* find_session(OrcaHandle handle) {
     return nullptr;
 }
 
-NamedLibrary name_library(const char* given) { return NamedLibrary{given, resolve_path(given)}; }
+bool resolve_given_path(const char* given, std::string& path, Outcome& outcome) {
+    std::string spelled;
+    if (!system_spelling(given, spelled)) {
+        outcome = failure(RESULT_INVALID_ARGUMENT,
+                          "path " + quoted(given) + " cannot be spelled in the system's character set");
+        return false;
+    }
+    path = resolve_path(spelled);
+    return true;
+}
+
+bool name_library(const char* given, NamedLibrary& named, Outcome& outcome) {
+    named.given = given;
+    return resolve_given_path(given, named.path, outcome);
+}
 
 Library* open_named_library(Session& session, const NamedLibrary& library, Outcome& outcome) {
     Library& image = session.libraries[library.path];
@@ -73,7 +88,9 @@ Library* open_library(Session& session, const char* given, Outcome& outcome) {
         outcome = failure(RESULT_INVALID_ARGUMENT, "library name is missing");
         return nullptr;
     }
-    return open_named_library(session, name_library(given), outcome);
+    NamedLibrary named;
+    if (!name_library(given, named, outcome)) return nullptr;
+    return open_named_library(session, named, outcome);
 }
 
 bool in_library_list(const Session& session, const std::string& path) {

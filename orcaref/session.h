@@ -44,7 +44,10 @@ Session* find_session(OrcaHandle handle);
 Library* open_library(Session& session, const char* given, Outcome& outcome);
 // The same for a library the session already named and resolved.
 Library* open_named_library(Session& session, const NamedLibrary& library, Outcome& outcome);
-NamedLibrary name_library(const char* given);
+// Resolves `given` in the file system's spelling; false with the outcome
+// filled (-1) when the system cannot spell it.
+bool name_library(const char* given, NamedLibrary& named, Outcome& outcome);
+bool resolve_given_path(const char* given, std::string& path, Outcome& outcome);
 
 // Is `path` one of the libraries of the session's list?
 bool in_library_list(const Session& session, const std::string& path);

@@ -28,7 +28,8 @@ Outcome set_library_list(Session& session, const char* const* libraries, std::in
             return failure(RESULT_INVALID_ARGUMENT,
                            "library " + std::to_string(i + 1) + " of the list is missing");
         }
-        list.push_back(name_library(libraries[i]));
+        Outcome outcome;
+        if (!name_library(libraries[i], list.emplace_back(), outcome)) return outcome;
         if (!is_regular_file(list.back().path)) {
             return failure(RESULT_NO_LIBRARY, "library " + quoted(libraries[i]) + " not found");
         }
@@ -40,7 +41,8 @@ Outcome set_library_list(Session& session, const char* const* libraries, std::in
 Outcome set_application(Session& session, const char* library, const char* name) {
     std::optional<NamedLibrary> application_library;
     if (library != nullptr) {
-        application_library = name_library(library);
+        Outcome outcome;
+        if (!name_library(library, application_library.emplace(), outcome)) return outcome;
         if (!is_regular_file(application_library->path)) {
             return failure(RESULT_NO_LIBRARY, "library " + quoted(library) + " not found");
         }
