@@ -137,7 +137,7 @@ int pbr_entry_exists(const std::string& line) {
     if (close == std::string::npos || close != line.size() - 1) return 0;
     std::string library = line.substr(0, open);
     std::string entry = line.substr(open + 1, close - open - 1);
-    OrcaEntryInfo info{};
+    EntryInfo info;
     return check_orca(orca_entry_information(library.c_str(), entry.c_str(), PBR_ENTRY_TYPE,
                                              &info))
                ? 0

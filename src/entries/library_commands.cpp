@@ -44,11 +44,10 @@ struct DuplexCleaning {
 // One that is missing there is reported and the walk goes on; any other
 // failure (a library that cannot be written, say) is reported too, and the
 // walk goes on, but the command fails: the library was not cleaned.
-void TARVIK_WINAPI delete_listed_entry(OrcaDirEntry* entry, void* user_data) {
-    if (entry == nullptr || entry->entry_name == nullptr) return;
+void delete_listed_entry(const DirEntry& entry, void* user_data) {
     auto& cleaning = *static_cast<DuplexCleaning*>(user_data);
     std::int32_t result =
-        orca_entry_delete(cleaning.target.c_str(), entry->entry_name, entry->entry_type);
+        orca_entry_delete(cleaning.target.c_str(), entry.name.c_str(), entry.entry_type);
     if (check_orca(result) && result != ORCA_NO_ENTRY) cleaning.failed = true;
 }
 

@@ -61,18 +61,18 @@ int regenerate_every_library(ParamList& params) {
     return result;
 }
 
-void TARVIK_WINAPI regenerate_all_entry(OrcaDirEntry* entry, void* user_data) {
+void regenerate_all_entry(const DirEntry& entry, void* user_data) {
     auto& run = *static_cast<RegenerateAllRun*>(user_data);
-    if (run.failed || entry == nullptr || entry->entry_name == nullptr) return;
-    std::int32_t result = regenerate_quietly(*run.library, entry->entry_name, entry->entry_type);
+    if (run.failed) return;
+    std::int32_t result =
+        regenerate_quietly(*run.library, entry.name.c_str(), entry.entry_type);
     if (result == ORCA_COMPILE_ERROR) {
-        run.retry_list.push_front(
-            {run.library, entry->entry_name, entry->entry_type, ORCA_COMPILE_ERROR});
+        run.retry_list.push_front({run.library, entry.name, entry.entry_type, ORCA_COMPILE_ERROR});
     } else if (result != ORCA_OK) {
         run.failed = true;
         check_orca(result);
     } else {
-        print_regenerated(entry->entry_name, entry->entry_type);
+        print_regenerated(entry.name, entry.entry_type);
     }
 }
 

@@ -36,10 +36,10 @@ std::string directory_part(const std::string& pattern) {
 
 // A code outside the type table cannot be named to a handler: the walk stops
 // rather than skip the entry unseen.
-bool known_type(const OrcaDirEntry& entry) {
+bool known_type(const DirEntry& entry) {
     if (entry_type_name(entry.entry_type) != nullptr) return true;
     print_location();
-    print_msg("entry \"%s\" has the unknown type %d\n", entry.entry_name,
+    print_msg("entry \"%s\" has the unknown type %d\n", entry.name.c_str(),
               static_cast<int>(entry.entry_type));
     return false;
 }
@@ -73,27 +73,27 @@ int for_each_entry(CommandHandler handler, ParamList& params, int library_index,
     return filter.keep_going ? 1 : 0;
 }
 
-void TARVIK_WINAPI filter_entry(OrcaDirEntry* entry, void* user_data) {
+void filter_entry(const DirEntry& entry, void* user_data) {
     auto& filter = *static_cast<EntryFilter*>(user_data);
-    if (!filter.keep_going || entry == nullptr || entry->entry_name == nullptr) return;
+    if (!filter.keep_going) return;
     ParamList& params = *filter.params;
     std::string& name_slot = params[static_cast<std::size_t>(filter.name_index)];
     std::string& type_slot = params[static_cast<std::size_t>(filter.type_index)];
 
-    if (!name_slot.empty() && name_slot != entry->entry_name) return;
+    if (!name_slot.empty() && name_slot != entry.name) return;
     if (!type_slot.empty()) {
         int code = entry_type_index(type_slot);
         if (code < 0) {
             filter.keep_going = false;
             return;
         }
-        if (code != entry->entry_type) return;
+        if (code != entry.entry_type) return;
     }
-    if (!known_type(*entry)) {
+    if (!known_type(entry)) {
         filter.keep_going = false;
         return;
     }
-    SlotSubstitution name(name_slot, entry->entry_name);
-    SlotSubstitution type(type_slot, entry_type_name(entry->entry_type));
+    SlotSubstitution name(name_slot, entry.name);
+    SlotSubstitution type(type_slot, entry_type_name(entry.entry_type));
     if (filter.handler(params) == 0) filter.keep_going = false;
 }

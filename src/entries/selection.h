@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "engine/params.h"
-#include "orca/orca_api.h"
+#include "orca/calls.h"
 
 // Calls `handler` once per file or directory matching the pattern in slot
 // `index` (wildcards in its last component), with the found path in that
@@ -36,4 +36,4 @@ struct EntryFilter {
     CommandHandler handler;
     bool keep_going;
 };
-void TARVIK_WINAPI filter_entry(OrcaDirEntry* entry, void* filter);
+void filter_entry(const DirEntry& entry, void* filter);

@@ -1,12 +1,16 @@
 #include "orca/binding.h"
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "engine/messages.h"
+#include "orca/calls.h"
 #include "orca/session.h"
 #include "platform/platform.h"
 
 OrcaEntryPoints orca;
+OrcaWideEntryPoints orca_wide;
 
 namespace {
 
@@ -48,26 +52,59 @@ bool resolve(platform::Module module, const char* name, Export& slot, Need need)
     return true;
 }
 
-bool resolve_all(platform::Module m) {
+// Both generations export the same names, in the same order of resolution.
+template <typename EntryPoints>
+bool resolve_all(platform::Module m, EntryPoints& points) {
     constexpr Need OPT = Need::OPTIONAL;
     constexpr Need MUST = Need::MANDATORY;
-    return resolve(m, "PBORCA_SessionGetError", orca.session_get_error, OPT) &&
-           resolve(m, "PBORCA_LibraryDirectory", orca.library_directory, OPT) &&
-           resolve(m, "PBORCA_SessionSetLibraryList", orca.session_set_library_list, OPT) &&
-           resolve(m, "PBORCA_SessionOpen", orca.session_open, MUST) &&
-           resolve(m, "PBORCA_SessionClose", orca.session_close, MUST) &&
-           resolve(m, "PBORCA_LibraryCreate", orca.library_create, OPT) &&
-           resolve(m, "PBORCA_LibraryEntryCopy", orca.library_entry_copy, OPT) &&
-           resolve(m, "PBORCA_SessionSetCurrentAppl", orca.session_set_current_appl, OPT) &&
-           resolve(m, "PBORCA_ApplicationRebuild", orca.application_rebuild, OPT) &&
-           resolve(m, "PBORCA_DynamicLibraryCreate", orca.dynamic_library_create, OPT) &&
-           resolve(m, "PBORCA_ExecutableCreate", orca.executable_create, OPT) &&
-           resolve(m, "PBORCA_LibraryEntryDelete", orca.library_entry_delete, OPT) &&
-           resolve(m, "PBORCA_CompileEntryRegenerate", orca.compile_entry_regenerate, OPT) &&
-           resolve(m, "PBORCA_LibraryEntryInformation", orca.library_entry_information, OPT) &&
-           resolve(m, "PBORCA_CompileEntryImport", orca.compile_entry_import, OPT) &&
-           resolve(m, "PBORCA_LibraryEntryExport", orca.library_entry_export, OPT) &&
-           resolve(m, "PBORCA_SetExeInfo", orca.set_exe_info, OPT);
+    return resolve(m, "PBORCA_SessionGetError", points.session_get_error, OPT) &&
+           resolve(m, "PBORCA_LibraryDirectory", points.library_directory, OPT) &&
+           resolve(m, "PBORCA_SessionSetLibraryList", points.session_set_library_list, OPT) &&
+           resolve(m, "PBORCA_SessionOpen", points.session_open, MUST) &&
+           resolve(m, "PBORCA_SessionClose", points.session_close, MUST) &&
+           resolve(m, "PBORCA_LibraryCreate", points.library_create, OPT) &&
+           resolve(m, "PBORCA_LibraryEntryCopy", points.library_entry_copy, OPT) &&
+           resolve(m, "PBORCA_SessionSetCurrentAppl", points.session_set_current_appl, OPT) &&
+           resolve(m, "PBORCA_ApplicationRebuild", points.application_rebuild, OPT) &&
+           resolve(m, "PBORCA_DynamicLibraryCreate", points.dynamic_library_create, OPT) &&
+           resolve(m, "PBORCA_ExecutableCreate", points.executable_create, OPT) &&
+           resolve(m, "PBORCA_LibraryEntryDelete", points.library_entry_delete, OPT) &&
+           resolve(m, "PBORCA_CompileEntryRegenerate", points.compile_entry_regenerate, OPT) &&
+           resolve(m, "PBORCA_LibraryEntryInformation", points.library_entry_information, OPT) &&
+           resolve(m, "PBORCA_CompileEntryImport", points.compile_entry_import, OPT) &&
+           resolve(m, "PBORCA_LibraryEntryExport", points.library_entry_export, OPT) &&
+           resolve(m, "PBORCA_SetExeInfo", points.set_exe_info, OPT);
+}
+
+bool resolve_in_text_form(platform::Module m) {
+    if (session_state.text_form == OrcaTextForm::ansi) return resolve_all(m, orca);
+    bool resolved = resolve_all(m, orca_wide);
+    orca.session_open = orca_wide.session_open;
+    orca.session_close = orca_wide.session_close;
+    return resolved;
+}
+
+// The override variable, when set to something: gives false after saying
+// why when its value names no text form.
+bool read_text_form_override(std::optional<OrcaTextForm>& form) {
+    std::string value;
+    if (!platform::get_env(ORCA_TEXT_VARIABLE, value) || value.empty()) return true;
+    if (value == "ansi") {
+        form = OrcaTextForm::ansi;
+    } else if (value == "utf16") {
+        form = OrcaTextForm::utf16;
+    } else {
+        print_location();
+        print_msg("%s must be \"ansi\" or \"utf16\", not \"%s\"\n", ORCA_TEXT_VARIABLE,
+                  value.c_str());
+        return false;
+    }
+    return true;
+}
+
+OrcaTextForm guessed_text_form(platform::Module m) {
+    return platform::find_symbol(m, ORCA_WIDE_MARKER_EXPORT) != nullptr ? OrcaTextForm::utf16
+                                                                         : OrcaTextForm::ansi;
 }
 
 }  // namespace
@@ -78,31 +115,55 @@ int bind_orca(const char* path) {
         print_msg("please stop session before starting new one.\n");
         return 0;
     }
+    std::optional<OrcaTextForm> requested;
+    if (!read_text_form_override(requested)) return 0;
     session_state.orca_module = platform::open_library(path);
     if (!session_state.orca_module) {
         print_system_error();
         return 0;
     }
-    return resolve_all(session_state.orca_module) ? 1 : 0;
+    session_state.text_form = requested.value_or(guessed_text_form(session_state.orca_module));
+    // An 8-bit library's log stays as it always was.
+    if (session_state.text_form == OrcaTextForm::utf16)
+        print_msg("wide ORCA interface: texts cross as UTF-16\n");
+    return resolve_in_text_form(session_state.orca_module) ? 1 : 0;
 }
 
 void unload_orca() {
     if (!session_state.orca_module) return;
     platform::close_library(session_state.orca_module);
     session_state.orca_module = nullptr;
+    session_state.text_form = OrcaTextForm::ansi;
     orca = OrcaEntryPoints{};
+    orca_wide = OrcaWideEntryPoints{};
 }
 
-int check_orca(std::int32_t result) {
-    if (result == ORCA_OK) return 0;
+namespace {
+
+std::string library_error_text() {
+    if (session_state.text_form == OrcaTextForm::utf16) {
+        OrcaChar16 text[ORCA_TEXT_SIZE] = {};
+        orca_wide.session_get_error(session_state.session_handle, text, ORCA_TEXT_SIZE);
+        text[ORCA_TEXT_SIZE - 1] = u'\0';
+        return readable_library_text(text);
+    }
     char text[ORCA_TEXT_SIZE] = {};
     orca.session_get_error(session_state.session_handle, text, sizeof text);
     text[sizeof text - 1] = '\0';  // a library that fills the buffer to the brim
+    return text;
+}
+
+}  // namespace
+
+int check_orca(std::int32_t result) {
+    if (result == ORCA_OK) return 0;
+    if (result == ORCA_TEXT_REFUSED) return 1;
+    std::string text = library_error_text();
     print_location();
-    if (text[0] == '\0')
+    if (text.empty())
         print_msg("unknown error %i\n", static_cast<int>(result));
     else
-        print_line(text);
+        print_line(text.c_str());
     return 1;
 }
 

@@ -28,13 +28,43 @@ struct OrcaEntryPoints {
 };
 extern OrcaEntryPoints orca;
 
-// Loads the library at `path` and resolves its exports; 1, or 0 after saying why.
+// The same exports in the wide generation's call forms, filled instead of
+// `orca` (but for the session's opening and closing, which `orca` keeps for
+// both) when the session's texts cross as UTF-16.
+struct OrcaWideEntryPoints {
+    PBORCA_SessionGetErrorW_t session_get_error = nullptr;
+    PBORCA_LibraryDirectoryW_t library_directory = nullptr;
+    PBORCA_SessionSetLibraryListW_t session_set_library_list = nullptr;
+    PBORCA_SessionOpen_t session_open = nullptr;
+    PBORCA_SessionClose_t session_close = nullptr;
+    PBORCA_LibraryCreateW_t library_create = nullptr;
+    PBORCA_LibraryEntryCopyW_t library_entry_copy = nullptr;
+    PBORCA_SessionSetCurrentApplW_t session_set_current_appl = nullptr;
+    PBORCA_ApplicationRebuildW_t application_rebuild = nullptr;
+    PBORCA_DynamicLibraryCreateW_t dynamic_library_create = nullptr;
+    PBORCA_ExecutableCreateW_t executable_create = nullptr;
+    PBORCA_LibraryEntryDeleteW_t library_entry_delete = nullptr;
+    PBORCA_CompileEntryRegenerateW_t compile_entry_regenerate = nullptr;
+    PBORCA_LibraryEntryInformationW_t library_entry_information = nullptr;
+    PBORCA_CompileEntryImportW_t compile_entry_import = nullptr;
+    PBORCA_LibraryEntryExportW_t library_entry_export = nullptr;
+    PBORCA_SetExeInfoW_t set_exe_info = nullptr;
+};
+extern OrcaWideEntryPoints orca_wide;
+
+// The environment variable that overrides the guess of the text form.
+inline constexpr const char* ORCA_TEXT_VARIABLE = "TARVIK_ORCA_TEXT";
+
+// Loads the library at `path`, decides the session's text form (the
+// override variable, else whether the library exports the wide generation's
+// marker) and resolves its exports in that form; 1, or 0 after saying why.
 int bind_orca(const char* path);
-// Frees the loaded library, if any.
+// Frees the loaded library, if any, and goes back to 8-bit texts.
 void unload_orca();
 
 // 0 for a result of 0; otherwise prints the library's error text (or the
-// code when it gives none) behind the location prefix and gives 1.
+// code when it gives none) behind the location prefix and gives 1. For
+// ORCA_TEXT_REFUSED, whose reason is printed already, it only gives 1.
 int check_orca(std::int32_t result);
 
 // Compile callbacks: prints each message when `user_data` is non-null.

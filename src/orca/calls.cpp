@@ -1,84 +1,387 @@
 #include "orca/calls.h"
 
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "engine/messages.h"
+#include "engine/utf.h"
 #include "orca/binding.h"
 #include "orca/session.h"
+#include "platform/platform.h"
 
 namespace {
 
 OrcaHandle session() { return session_state.session_handle; }
 
+bool wide() { return session_state.text_form == OrcaTextForm::utf16; }
+
+// ---- texts to the library ---------------------------------------------------
+
+// The UTF-16 forms of one call's texts. Each keeps its own slot, so the
+// pointers handed out stay valid until the call is made; after the first
+// text that fails, the others are not converted.
+struct WideTexts {
+    std::array<std::u16string, EXE_INFO_FIELDS> texts;
+    std::size_t used = 0;
+    bool refused = false;
+};
+
+// The UTF-16 form of `text`, null for null; on failure says which text it was.
+const OrcaChar16* widen(WideTexts& wide_texts, const char* what, const char* text) {
+    if (text == nullptr || wide_texts.refused) return nullptr;
+    std::u16string& slot = wide_texts.texts.at(wide_texts.used++);
+    std::size_t bad_at = 0;
+    if (platform::system_to_utf16(text, slot, bad_at)) return slot.c_str();
+    print_location();
+    print_msg("%s \"%s\" cannot be converted to UTF-16 for the ORCA library\n", what, text);
+    wide_texts.refused = true;
+    return nullptr;
+}
+
+// ---- texts from the library -------------------------------------------------
+
+// A text up to its terminator, or up to `capacity` units when it fills them.
+template <typename Char>
+std::basic_string_view<Char> bounded(const Char* text, std::size_t capacity) {
+    if (text == nullptr) return {};
+    std::size_t length = 0;
+    while (length < capacity && text[length] != Char(0)) ++length;
+    return {text, length};
+}
+
+constexpr std::size_t UNBOUNDED = static_cast<std::size_t>(-1) / 2;
+
+// The 8-bit form of one text the library gave; on failure says which.
+bool narrow(const char* what, std::u16string_view text, std::string& out) {
+    std::size_t bad_at = 0;
+    if (platform::utf16_to_system(text, out, bad_at)) return true;
+    print_location();
+    print_msg("%s \"%s\" from the ORCA library cannot be converted to the system's 8-bit text\n",
+              what, readable_library_text(text).c_str());
+    return false;
+}
+
+// ---- directory listings -----------------------------------------------------
+
+struct DirectoryVisit {
+    DirVisitor visitor;
+    void* user_data;
+    bool refused = false;
+};
+
+void TARVIK_WINAPI visit_entry(OrcaDirEntry* entry, void* user_data) {
+    if (entry == nullptr || entry->entry_name == nullptr) return;
+    auto& visit = *static_cast<DirectoryVisit*>(user_data);
+    DirEntry record;
+    record.name = entry->entry_name;
+    record.comment = bounded(entry->comment, sizeof entry->comment);
+    record.create_time = entry->create_time;
+    record.entry_size = entry->entry_size;
+    record.entry_type = entry->entry_type;
+    visit.visitor(record, visit.user_data);
+}
+
+void TARVIK_WINAPI visit_wide_entry(OrcaDirEntryW* entry, void* user_data) {
+    auto& visit = *static_cast<DirectoryVisit*>(user_data);
+    if (visit.refused || entry == nullptr || entry->entry_name == nullptr) return;
+    DirEntry record;
+    if (!narrow("entry name", bounded(entry->entry_name, UNBOUNDED), record.name) ||
+        !narrow("comment", bounded(entry->comment, ORCA_TEXT_SIZE), record.comment)) {
+        visit.refused = true;
+        return;
+    }
+    record.create_time = entry->create_time;
+    record.entry_size = entry->entry_size;
+    record.entry_type = entry->entry_type;
+    visit.visitor(record, visit.user_data);
+}
+
+// ---- compiler and linker messages -------------------------------------------
+
+struct CompileRelay {
+    OrcaCompileCallback callback;
+    void* user_data;
+};
+
+void TARVIK_WINAPI relay_compile_message(OrcaCompileMessageW* message, void* user_data) {
+    auto& relay = *static_cast<CompileRelay*>(user_data);
+    if (message == nullptr) return;
+    std::string number = readable_library_text(bounded(message->message_number, UNBOUNDED));
+    std::string text = readable_library_text(bounded(message->message_text, UNBOUNDED));
+    OrcaCompileMessage narrow_message{
+        message->level, message->message_number ? number.c_str() : nullptr,
+        message->message_text ? text.c_str() : nullptr, message->column, message->line};
+    relay.callback(&narrow_message, relay.user_data);
+}
+
+struct LinkRelay {
+    OrcaLinkCallback callback;
+    void* user_data;
+};
+
+void TARVIK_WINAPI relay_link_message(OrcaLinkMessageW* message, void* user_data) {
+    auto& relay = *static_cast<LinkRelay*>(user_data);
+    if (message == nullptr) return;
+    std::string text = readable_library_text(bounded(message->message_text, UNBOUNDED));
+    OrcaLinkMessage narrow_message{message->message_text ? text.c_str() : nullptr};
+    relay.callback(&narrow_message, relay.user_data);
+}
+
+// ---- export buffers ---------------------------------------------------------
+
+bool aligned_for_units(const void* pointer) {
+    return reinterpret_cast<std::uintptr_t>(pointer) % alignof(OrcaChar16) == 0;
+}
+
+// The wide export writes 16-bit units; a buffer that does not start on a
+// unit's boundary gets them through one that does.
+std::int32_t export_wide(const OrcaChar16* library, const OrcaChar16* name, std::int32_t type,
+                         char* buffer, std::int32_t buffer_size) {
+    if (aligned_for_units(buffer) || buffer_size <= 0)
+        return orca_wide.library_entry_export(session(), library, name, type,
+                                              reinterpret_cast<OrcaChar16*>(buffer),
+                                              buffer_size);
+    std::u16string units(static_cast<std::size_t>(buffer_size) / 2 + 1, u'\0');
+    std::int32_t result =
+        orca_wide.library_entry_export(session(), library, name, type, units.data(), buffer_size);
+    std::memcpy(buffer, units.data(), static_cast<std::size_t>(buffer_size));
+    return result;
+}
+
 }  // namespace
 
+std::string readable_library_text(std::u16string_view text) {
+    std::string out;
+    std::size_t bad_at = 0;
+    if (platform::utf16_to_system(text, out, bad_at)) return out;
+    out.clear();
+    std::string piece;
+    for (std::size_t i = 0; i < text.size();) {
+        bool pair = i + 1 < text.size() && text[i] >= 0xD800 && text[i] <= 0xDBFF &&
+                    text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+        std::size_t length = pair ? 2 : 1;
+        if (platform::utf16_to_system(text.substr(i, length), piece, bad_at)) {
+            out += piece;
+        } else {
+            char32_t code = pair ? 0x10000 + ((char32_t(text[i]) - 0xD800) << 10) +
+                                       (char32_t(text[i + 1]) - 0xDC00)
+                                 : char32_t(text[i]);
+            char escaped[16];
+            std::snprintf(escaped, sizeof escaped, "<U+%04X>", static_cast<unsigned>(code));
+            out += escaped;
+        }
+        i += length;
+    }
+    return out;
+}
+
 std::int32_t orca_library_create(const char* library, const char* comment) {
-    return orca.library_create(session(), library, comment);
+    if (!wide()) return orca.library_create(session(), library, comment);
+    WideTexts w;
+    const OrcaChar16* w_library = widen(w, "library", library);
+    const OrcaChar16* w_comment = widen(w, "comment", comment);
+    if (w.refused) return ORCA_TEXT_REFUSED;
+    return orca_wide.library_create(session(), w_library, w_comment);
 }
 
 std::int32_t orca_set_current_application(const char* library, const char* name) {
-    return orca.session_set_current_appl(session(), library, name);
+    if (!wide()) return orca.session_set_current_appl(session(), library, name);
+    WideTexts w;
+    const OrcaChar16* w_library = widen(w, "library", library);
+    const OrcaChar16* w_name = widen(w, "application", name);
+    if (w.refused) return ORCA_TEXT_REFUSED;
+    return orca_wide.session_set_current_appl(session(), w_library, w_name);
 }
 
-std::int32_t orca_library_directory(const char* library, OrcaDirCallback callback,
-                                    void* user_data) {
-    char comment[ORCA_TEXT_SIZE] = {};
-    return orca.library_directory(session(), library, comment, ORCA_TEXT_SIZE, callback,
-                                  user_data);
+std::int32_t orca_set_library_list(const std::vector<std::string>& libraries) {
+    const auto count = static_cast<std::int32_t>(libraries.size());
+    if (!wide()) {
+        std::vector<const char*> paths;
+        paths.reserve(libraries.size());
+        for (const std::string& library : libraries) paths.push_back(library.c_str());
+        return orca.session_set_library_list(session(), paths.data(), count);
+    }
+    std::vector<std::u16string> texts(libraries.size());
+    std::vector<const OrcaChar16*> paths;
+    paths.reserve(libraries.size());
+    for (std::size_t i = 0; i < libraries.size(); ++i) {
+        WideTexts w;
+        const OrcaChar16* converted = widen(w, "library", libraries[i].c_str());
+        if (w.refused) return ORCA_TEXT_REFUSED;
+        texts[i] = converted;
+        paths.push_back(texts[i].c_str());
+    }
+    return orca_wide.session_set_library_list(session(), paths.data(), count);
+}
+
+std::int32_t orca_library_directory(const char* library, DirVisitor visitor, void* user_data) {
+    DirectoryVisit visit{visitor, user_data};
+    if (!wide()) {
+        char comment[ORCA_TEXT_SIZE] = {};
+        return orca.library_directory(session(), library, comment, ORCA_TEXT_SIZE, visit_entry,
+                                      &visit);
+    }
+    WideTexts w;
+    const OrcaChar16* w_library = widen(w, "library", library);
+    if (w.refused) return ORCA_TEXT_REFUSED;
+    OrcaChar16 comment[ORCA_TEXT_SIZE] = {};
+    std::int32_t result = orca_wide.library_directory(session(), w_library, comment,
+                                                      ORCA_TEXT_SIZE, visit_wide_entry, &visit);
+    return result == ORCA_OK && visit.refused ? ORCA_TEXT_REFUSED : result;
 }
 
 std::int32_t orca_entry_copy(const char* source_library, const char* destination_library,
                              const char* entry_name, std::int32_t entry_type) {
-    return orca.library_entry_copy(session(), source_library, destination_library, entry_name,
-                                   entry_type);
+    if (!wide())
+        return orca.library_entry_copy(session(), source_library, destination_library,
+                                       entry_name, entry_type);
+    WideTexts w;
+    const OrcaChar16* w_source = widen(w, "library", source_library);
+    const OrcaChar16* w_destination = widen(w, "library", destination_library);
+    const OrcaChar16* w_name = widen(w, "entry name", entry_name);
+    if (w.refused) return ORCA_TEXT_REFUSED;
+    return orca_wide.library_entry_copy(session(), w_source, w_destination, w_name, entry_type);
 }
 
 std::int32_t orca_entry_delete(const char* library, const char* entry_name,
                                std::int32_t entry_type) {
-    return orca.library_entry_delete(session(), library, entry_name, entry_type);
+    if (!wide()) return orca.library_entry_delete(session(), library, entry_name, entry_type);
+    WideTexts w;
+    const OrcaChar16* w_library = widen(w, "library", library);
+    const OrcaChar16* w_name = widen(w, "entry name", entry_name);
+    if (w.refused) return ORCA_TEXT_REFUSED;
+    return orca_wide.library_entry_delete(session(), w_library, w_name, entry_type);
 }
 
 std::int32_t orca_entry_information(const char* library, const char* entry_name,
-                                    std::int32_t entry_type, OrcaEntryInfo* info) {
-    return orca.library_entry_information(session(), library, entry_name, entry_type, info);
+                                    std::int32_t entry_type, EntryInfo* info) {
+    if (!wide()) {
+        OrcaEntryInfo record{};
+        std::int32_t result =
+            orca.library_entry_information(session(), library, entry_name, entry_type, &record);
+        info->comment = bounded(record.comment, sizeof record.comment);
+        info->create_time = record.create_time;
+        info->object_size = record.object_size;
+        info->source_size = record.source_size;
+        return result;
+    }
+    WideTexts w;
+    const OrcaChar16* w_library = widen(w, "library", library);
+    const OrcaChar16* w_name = widen(w, "entry name", entry_name);
+    if (w.refused) return ORCA_TEXT_REFUSED;
+    OrcaEntryInfoW record{};
+    std::int32_t result =
+        orca_wide.library_entry_information(session(), w_library, w_name, entry_type, &record);
+    info->create_time = record.create_time;
+    info->object_size = record.object_size;
+    info->source_size = record.source_size;
+    if (result == ORCA_OK && !narrow("comment", bounded(record.comment, ORCA_TEXT_SIZE),
+                                     info->comment))
+        return ORCA_TEXT_REFUSED;
+    return result;
 }
 
 std::int32_t orca_entry_export(const char* library, const char* entry_name,
                                std::int32_t entry_type, char* buffer, std::int32_t buffer_size) {
-    return orca.library_entry_export(session(), library, entry_name, entry_type, buffer,
-                                     buffer_size);
+    if (!wide())
+        return orca.library_entry_export(session(), library, entry_name, entry_type, buffer,
+                                         buffer_size);
+    WideTexts w;
+    const OrcaChar16* w_library = widen(w, "library", library);
+    const OrcaChar16* w_name = widen(w, "entry name", entry_name);
+    if (w.refused) return ORCA_TEXT_REFUSED;
+    return export_wide(w_library, w_name, entry_type, buffer, buffer_size);
 }
 
 std::int32_t orca_compile_import(const char* library, const char* entry_name,
                                  std::int32_t entry_type, const char* comment,
                                  const char* source, std::int32_t source_length,
                                  OrcaCompileCallback callback, void* user_data) {
-    return orca.compile_entry_import(session(), library, entry_name, entry_type, comment, source,
-                                     source_length, callback, user_data);
+    if (!wide())
+        return orca.compile_entry_import(session(), library, entry_name, entry_type, comment,
+                                         source, source_length, callback, user_data);
+    WideTexts w;
+    const OrcaChar16* w_library = widen(w, "library", library);
+    const OrcaChar16* w_name = widen(w, "entry name", entry_name);
+    const OrcaChar16* w_comment = widen(w, "comment", comment);
+    if (w.refused) return ORCA_TEXT_REFUSED;
+    // The library reads 16-bit units: a source off their boundary is copied.
+    std::u16string aligned;
+    const auto* units = reinterpret_cast<const OrcaChar16*>(source);
+    if (!aligned_for_units(source) && source != nullptr && source_length > 0) {
+        aligned.assign(static_cast<std::size_t>(source_length) / 2 + 1, u'\0');
+        std::memcpy(aligned.data(), source, static_cast<std::size_t>(source_length));
+        units = aligned.c_str();
+    }
+    CompileRelay relay{callback, user_data};
+    return orca_wide.compile_entry_import(session(), w_library, w_name, entry_type, w_comment,
+                                          units, source_length, relay_compile_message, &relay);
 }
 
 std::int32_t orca_compile_regenerate(const char* library, const char* entry_name,
                                      std::int32_t entry_type, OrcaCompileCallback callback,
                                      void* user_data) {
-    return orca.compile_entry_regenerate(session(), library, entry_name, entry_type, callback,
-                                         user_data);
+    if (!wide())
+        return orca.compile_entry_regenerate(session(), library, entry_name, entry_type,
+                                             callback, user_data);
+    WideTexts w;
+    const OrcaChar16* w_library = widen(w, "library", library);
+    const OrcaChar16* w_name = widen(w, "entry name", entry_name);
+    if (w.refused) return ORCA_TEXT_REFUSED;
+    CompileRelay relay{callback, user_data};
+    return orca_wide.compile_entry_regenerate(session(), w_library, w_name, entry_type,
+                                              relay_compile_message, &relay);
 }
 
 std::int32_t orca_application_rebuild(std::int32_t rebuild_type, OrcaCompileCallback callback,
                                       void* user_data) {
-    return orca.application_rebuild(session(), rebuild_type, callback, user_data);
+    if (!wide()) return orca.application_rebuild(session(), rebuild_type, callback, user_data);
+    CompileRelay relay{callback, user_data};
+    return orca_wide.application_rebuild(session(), rebuild_type, relay_compile_message, &relay);
 }
 
 std::int32_t orca_dynamic_library_create(const char* library, const char* pbr_file,
                                          std::int32_t flags) {
-    return orca.dynamic_library_create(session(), library, pbr_file, flags);
+    if (!wide()) return orca.dynamic_library_create(session(), library, pbr_file, flags);
+    WideTexts w;
+    const OrcaChar16* w_library = widen(w, "library", library);
+    const OrcaChar16* w_pbr = widen(w, "PBR file", pbr_file);
+    if (w.refused) return ORCA_TEXT_REFUSED;
+    return orca_wide.dynamic_library_create(session(), w_library, w_pbr, flags, nullptr);
 }
 
 std::int32_t orca_executable_create(const char* executable, const char* icon,
                                     const char* pbr_file, OrcaLinkCallback callback,
                                     void* user_data, const std::int32_t* library_flags,
                                     std::int32_t library_count, std::int32_t flags) {
-    return orca.executable_create(session(), executable, icon, pbr_file, callback, user_data,
-                                  library_flags, library_count, flags);
+    if (!wide())
+        return orca.executable_create(session(), executable, icon, pbr_file, callback, user_data,
+                                      library_flags, library_count, flags);
+    WideTexts w;
+    const OrcaChar16* w_executable = widen(w, "executable", executable);
+    const OrcaChar16* w_icon = widen(w, "icon", icon);
+    const OrcaChar16* w_pbr = widen(w, "PBR file", pbr_file);
+    if (w.refused) return ORCA_TEXT_REFUSED;
+    LinkRelay relay{callback, user_data};
+    return orca_wide.executable_create(session(), w_executable, w_icon, w_pbr,
+                                       relay_link_message, &relay, library_flags, library_count,
+                                       flags, nullptr);
 }
 
 std::int32_t orca_set_exe_info(const ExeInfo* info) {
-    return orca.set_exe_info(session(), info);
+    if (!wide()) return orca.set_exe_info(session(), info);
+    const std::array<const char*, EXE_INFO_FIELDS> texts = {
+        info->company_name,    info->product_name,        info->description,
+        info->copyright,       info->file_version,        info->file_version_num,
+        info->product_version, info->product_version_num, info->manifest_info};
+    WideTexts w;
+    std::array<const OrcaChar16*, EXE_INFO_FIELDS> units{};
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        units[i] = widen(w, EXE_INFO_PROPERTY_NAMES[i], texts[i]);
+    if (w.refused) return ORCA_TEXT_REFUSED;
+    ExeInfoW record{units[0], units[1], units[2], units[3], units[4],
+                    units[5], units[6], units[7], units[8]};
+    return orca_wide.set_exe_info(session(), &record);
 }

@@ -1,28 +1,59 @@
 // The calls into the ORCA library that the commands make, with the open
 // session's handle filled in. Every text that crosses to the library passes
-// through here, so a library that takes other text forms needs changes in
-// this one place.
+// through here: an 8-bit library gets the system's texts as they are, a wide
+// one gets them as UTF-16 and gives its own back converted, so the commands
+// never see which generation they drive.
+//
+// A text that cannot be converted exactly is reported, naming it, and the
+// call gives ORCA_TEXT_REFUSED, which check_orca counts as a failure without
+// printing more. Export and import sources are bytes and pass unchanged: in
+// the wide generation they hold UTF-16LE, and their sizes count bytes.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "orca/orca_api.h"
+
+// One entry of a directory listing, its texts in the system's 8-bit form.
+struct DirEntry {
+    std::string name;
+    std::string comment;
+    std::int32_t create_time = 0;
+    std::int32_t entry_size = 0;
+    std::int32_t entry_type = 0;
+};
+using DirVisitor = void (*)(const DirEntry& entry, void* user_data);
+
+// What the library tells of one entry, the comment in the system's 8-bit form.
+struct EntryInfo {
+    std::string comment;
+    std::int32_t create_time = 0;
+    std::int32_t object_size = 0;
+    std::int32_t source_size = 0;
+};
 
 std::int32_t orca_library_create(const char* library, const char* comment);
 // A null library or name is passed on as null.
 std::int32_t orca_set_current_application(const char* library, const char* name);
-// Lists `library`, calling `callback` once per entry before it returns; the
-// library's comment is read into a buffer of its own and dropped.
-std::int32_t orca_library_directory(const char* library, OrcaDirCallback callback,
-                                    void* user_data);
+// Hands the session its library list, in list order.
+std::int32_t orca_set_library_list(const std::vector<std::string>& libraries);
+// Lists `library`, calling `visitor` once per named entry before it returns;
+// the library's comment is read into a buffer of its own and dropped. After
+// an entry whose texts cannot be converted, no further entry is visited.
+std::int32_t orca_library_directory(const char* library, DirVisitor visitor, void* user_data);
 std::int32_t orca_entry_copy(const char* source_library, const char* destination_library,
                              const char* entry_name, std::int32_t entry_type);
 std::int32_t orca_entry_delete(const char* library, const char* entry_name,
                                std::int32_t entry_type);
 std::int32_t orca_entry_information(const char* library, const char* entry_name,
-                                    std::int32_t entry_type, OrcaEntryInfo* info);
+                                    std::int32_t entry_type, EntryInfo* info);
 std::int32_t orca_entry_export(const char* library, const char* entry_name,
                                std::int32_t entry_type, char* buffer, std::int32_t buffer_size);
+// `callback` gets each compiler message with its texts in 8-bit form,
+// whichever generation the library is.
 std::int32_t orca_compile_import(const char* library, const char* entry_name,
                                  std::int32_t entry_type, const char* comment,
                                  const char* source, std::int32_t source_length,
@@ -39,3 +70,8 @@ std::int32_t orca_executable_create(const char* executable, const char* icon,
                                     void* user_data, const std::int32_t* library_flags,
                                     std::int32_t library_count, std::int32_t flags);
 std::int32_t orca_set_exe_info(const ExeInfo* info);
+
+// A text of the library's (an error or compiler message) as the log prints
+// it: in the system's 8-bit form, with each character that form lacks, and
+// each unpaired surrogate, written as <U+XXXX> so that none is lost.
+std::string readable_library_text(std::u16string_view text);

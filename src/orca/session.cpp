@@ -2,6 +2,7 @@
 
 #include "engine/messages.h"
 #include "orca/binding.h"
+#include "orca/calls.h"
 
 SessionState session_state;
 
@@ -87,12 +88,10 @@ int apply_library_list() {
         print_msg("\"set liblist\" with empy library list\n");
         return 0;
     }
-    std::vector<const char*> paths;
+    std::vector<std::string> paths;
     paths.reserve(list.size());
-    for (const LibListEntry& entry : list) paths.push_back(entry.library_path.c_str());
-    std::int32_t result = orca.session_set_library_list(
-        session_state.session_handle, paths.data(), static_cast<std::int32_t>(paths.size()));
-    if (check_orca(result)) return 0;
+    for (const LibListEntry& entry : list) paths.push_back(entry.library_path);
+    if (check_orca(orca_set_library_list(paths))) return 0;
     session_state.list_applied = true;
     return 1;
 }

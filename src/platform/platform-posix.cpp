@@ -583,12 +583,16 @@ bool set_env(const char* name, const char* value) {
     return false;
 }
 
+bool get_env(const char* name, std::string& value) {
+    const char* found = std::getenv(name);
+    if (found == nullptr) return false;
+    value = found;
+    return true;
+}
+
 std::string expand_env(const char* text) {
     return detail::expand_references(text, [](const std::string& name, std::string& value) {
-        const char* found = std::getenv(name.c_str());
-        if (found == nullptr) return false;
-        value = found;
-        return true;
+        return get_env(name.c_str(), value);
     });
 }
 

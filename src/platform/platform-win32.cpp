@@ -210,20 +210,24 @@ bool set_env(const char* name, const char* value) {
     return false;
 }
 
+bool get_env(const char* name, std::string& value) {
+    SetLastError(ERROR_SUCCESS);
+    DWORD needed = GetEnvironmentVariableA(name, nullptr, 0);
+    if (needed == 0) {  // not set, or set to nothing
+        value.clear();
+        return GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+    }
+    value.assign(needed, '\0');
+    DWORD length = GetEnvironmentVariableA(name, value.data(), needed);
+    value.resize(length < needed ? length : 0);
+    return true;
+}
+
 // ExpandEnvironmentStringsA itself stops at 32K characters and cuts the
 // rest away without a word; the scan is ours, the values are Windows's.
 std::string expand_env(const char* text) {
     return detail::expand_references(text, [](const std::string& name, std::string& value) {
-        SetLastError(ERROR_SUCCESS);
-        DWORD needed = GetEnvironmentVariableA(name.c_str(), nullptr, 0);
-        if (needed == 0) {  // not set, or set to nothing
-            value.clear();
-            return GetLastError() != ERROR_ENVVAR_NOT_FOUND;
-        }
-        value.assign(needed, '\0');
-        DWORD length = GetEnvironmentVariableA(name.c_str(), value.data(), needed);
-        value.resize(length < needed ? length : 0);
-        return true;
+        return get_env(name.c_str(), value);
     });
 }
 

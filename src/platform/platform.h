@@ -107,6 +107,9 @@ int text_getc(TextFile& file);
 // SetEnvironmentVariableA: an empty value sets the variable to empty, a null
 // value removes it. An empty name or one holding '=' fails.
 bool set_env(const char* name, const char* value);
+// GetEnvironmentVariableA: the value of a set variable (empty when it is set
+// to nothing); false when it is not set.
+bool get_env(const char* name, std::string& value);
 // ExpandEnvironmentStringsA: %NAME% of a set variable becomes its value;
 // unknown references and lone percent signs stay. Unlike that function, no
 // length limit applies: a result beyond 32K characters is not cut short.

@@ -90,7 +90,7 @@ struct ExportedText {
 };
 
 bool fetch_export_text(const std::string& library, const std::string& name, std::int32_t type,
-                       const OrcaEntryInfo& info, const OrcaEntryInfo* binary_info,
+                       const EntryInfo& info, const EntryInfo* binary_info,
                        ExportedText& exported) {
     const std::int64_t source_size = std::max<std::int32_t>(info.source_size, 0);
     const std::int64_t binary_size =
@@ -120,18 +120,14 @@ const char* directory_separator(std::string& directory) {
     return "\\";
 }
 
-std::string entry_comment(const OrcaEntryInfo& info) {
-    return std::string(info.comment, text_length(info.comment, sizeof info.comment));
-}
-
 // The wide library's text, whole, in the encoding asked for. The file is
 // built in memory so that a text that cannot be written leaves no file.
-bool wide_file_bytes(const std::string& name, std::int32_t type, const OrcaEntryInfo& info,
+bool wide_file_bytes(const std::string& name, std::int32_t type, const EntryInfo& info,
                      const ExportedText& exported, ExportEncoding encoding, std::string& bytes) {
     std::u16string units(exported.length / 2, u'\0');
     std::memcpy(units.data(), exported.buffer.data(), units.size() * 2);
     std::size_t bad_line = 0;
-    if (wide_export_bytes(name, type, entry_comment(info), units, encoding, bytes, bad_line))
+    if (wide_export_bytes(name, type, info.comment, units, encoding, bytes, bad_line))
         return true;
     print_location();
     if (bad_line == 0)
@@ -145,7 +141,7 @@ bool wide_file_bytes(const std::string& name, std::int32_t type, const OrcaEntry
 
 // A binary part on its own is its raw bytes; anything else gets the header.
 bool write_entry_file(std::FILE* file, const std::string& name, std::int32_t type,
-                      const OrcaEntryInfo& info, const ExportedText& exported,
+                      const EntryInfo& info, const ExportedText& exported,
                       const std::string* wide_bytes) {
     if (wide_bytes != nullptr && type != ENTRY_TYPE_BIN)
         return std::fwrite(wide_bytes->data(), 1, wide_bytes->size(), file) == wide_bytes->size();
@@ -154,15 +150,14 @@ bool write_entry_file(std::FILE* file, const std::string& name, std::int32_t typ
         std::size_t size = std::min(source_size, exported.buffer.size());
         return std::fwrite(exported.buffer.data(), 1, size, file) == size;
     }
-    std::string comments = entry_comment(info);
-    return write_export_text(file, name.c_str(), type, comments.c_str(),
+    return write_export_text(file, name.c_str(), type, info.comment.c_str(),
                              std::string_view(exported.buffer.data(), exported.length));
 }
 
 // A file that could not be written whole is removed, so no truncated
 // source is left to be imported later.
 int write_export_file(const std::string& path, const std::string& name, std::int32_t type,
-                      const OrcaEntryInfo& info, const ExportedText& exported,
+                      const EntryInfo& info, const ExportedText& exported,
                       const ExportEncoding* encoding) {
     std::string wide_bytes;
     if (encoding != nullptr &&
@@ -206,9 +201,9 @@ int export_entry(const std::string& library, const std::string& name,
                   name.c_str());
         return 0;
     }
-    OrcaEntryInfo info{};
+    EntryInfo info;
     if (check_orca(orca_entry_information(library.c_str(), name.c_str(), type, &info))) return 0;
-    OrcaEntryInfo binary_info{};
+    EntryInfo binary_info;
     bool has_binary = false;
     if (type != ENTRY_TYPE_BIN) {
         std::int32_t result =

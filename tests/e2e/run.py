@@ -5,7 +5,11 @@ files it left behind with what each case expects.
 
 Usage:
   run.py --tarvik PROGRAM --orca ORCA_LIBRARY [--launcher CMD]
-         [--system posix|windows] [--keep] [-k SUBSTRING] CASES_DIR...
+         [--system posix|windows] [--generation ansi|wide] [--keep]
+         [-k SUBSTRING] CASES_DIR...
+
+The generation is the reference library's: "wide" when the library's name
+holds "_wide" (liborcaref_wide.so, orcaref_wide.dll), else "ansi".
 
 CASES_DIR may also name a single .case file.
 
@@ -25,6 +29,7 @@ lines starting with '#' are ignored.
                            stdout ends in "\\nOK\\n", 1 when it ends in
                            "\\nFAIL\\n"; any other case needs this line.
   skip: posix | windows    the case does not run on that system.
+  skip: ansi | wide        the case does not run against that generation.
   user: unprivileged       the program runs without the rights of root, so
                            file modes hold: as it is when the runner is not
                            root, else as "nobody" through setpriv (the case
@@ -64,6 +69,10 @@ A path with blanks is quoted as in a POSIX shell. Words after a block
 header's path (or after the keyword) are modifiers:
   posix | windows          the block applies to that system only; it wins
                            over an untagged block of the same kind and path
+  ansi | wide              the block applies to that generation of the
+                           reference library only; it wins over an untagged
+                           block and one tagged with a system only, and a
+                           block tagged with both wins over all
   escaped                  the body is escaped text (see below)
   expand                   {{NAME}} is replaced by the value of the case's
                            environment variable NAME (CASE_DIR, ORCA, ...)
@@ -92,7 +101,15 @@ ORCA_NO_SESSIONOPEN (absolute paths of the reference library and the
 variants named after it) and ORCAREF_TRACE (a file beside CASE_DIR), plus
 the case's env: lines; WINE* variables pass through when a launcher is
 given. In args: and env: values, {{NAME}} is replaced by the value of that
-variable. A run taking more than 20 s fails and its process group is killed.
+variable. ORCA_ANSI and ORCA_WIDE name the reference library of each
+generation (ORCA is one of them). A run taking more than 20 s fails and its
+process group is killed.
+
+Against the wide generation, the expectations of the 8-bit one hold, read
+as follows unless the block is tagged "wide": the line naming the wide
+interface right after "session begin" is left out of the output, and a file
+the program wrote in UTF-16LE with its byte-order mark (FF FE) is compared
+as UTF-8 without it.
 """
 
 import argparse
@@ -118,6 +135,11 @@ VARIANT_SUFFIXES = {
     "ORCA_NO_SESSIONOPEN": "_no_sessionopen",
 }
 SYSTEMS = ("posix", "windows")
+GENERATIONS = ("ansi", "wide")
+WIDE_INTERFACE_LINE = b"wide ORCA interface: texts cross as UTF-16\n"
+UTF16_MARK = b"\xff\xfe"
+# The generation of the library under test, set once from the options.
+GENERATION = "ansi"
 TEXT_KINDS = ("file", "stdin", "stdout", "stderr", "trace", "expect-file", "library",
               "expect-library", "symlink")
 PATH_KINDS = ("file", "dir", "expect-file", "expect-exists", "expect-absent", "library",
@@ -126,7 +148,7 @@ MODE_KINDS = ("file", "dir", "library")
 USERS = ("unprivileged",)
 UNPRIVILEGED_USER = "nobody"
 ALL_KINDS = TEXT_KINDS + ("dir", "expect-exists", "expect-absent", "table")
-MODIFIERS = SYSTEMS + ("escaped", "expand", "pattern")
+MODIFIERS = SYSTEMS + GENERATIONS + ("escaped", "expand", "pattern")
 PLACEHOLDER = re.compile(r"\{\{([A-Za-z_][A-Za-z0-9_]*)\}\}")
 PATTERN_PART = re.compile(r"\[\[(.*?)\]\]", re.S)
 SANITIZER_REPORT = re.compile(rb"ERROR: (Address|Leak)Sanitizer|runtime error:")
@@ -143,6 +165,7 @@ class Block:
     lines: list
     where: str  # file:line of the header, for messages
     mode: int = None  # permission bits to set, or None
+    generation: str = ""  # "" for both generations
 
 
 @dataclasses.dataclass
@@ -317,8 +340,10 @@ def parse_block_header(words, where):
     systems = [w for w in rest if w in SYSTEMS]
     if "pattern" in rest and kind != "stdout":
         return None, "%s: only stdout takes 'pattern'" % where
+    generations = [w for w in rest if w in GENERATIONS]
     block = Block(kind, path, systems[0] if systems else "", "escaped" in rest,
-                  "expand" in rest, "pattern" in rest, [], where, mode)
+                  "expand" in rest, "pattern" in rest, [], where, mode,
+                  generations[0] if generations else "")
     return block, ""
 
 
@@ -334,8 +359,8 @@ def parse_header_line(case, line, where):
     elif key == "exit":
         case.exit_text = value
     elif key == "skip":
-        if value not in SYSTEMS:
-            return "%s: skip takes posix or windows" % where
+        if value not in SYSTEMS + GENERATIONS:
+            return "%s: skip takes posix, windows, ansi or wide" % where
         case.skip.add(value)
     elif key == "user":
         if value not in USERS:
@@ -445,7 +470,7 @@ def check_case(case):
     errors = []
     seen = set()
     for b in case.blocks:
-        key = (b.kind, b.path, b.system)
+        key = (b.kind, b.path, b.system, b.generation)
         if key in seen and b.kind != "dir":
             errors.append("%s: block %s %s given twice" % (b.where, b.kind, b.path))
         seen.add(key)
@@ -532,16 +557,47 @@ def variant_path(orca, suffix):
     return stem + suffix + extension
 
 
+def generation_libraries(orca):
+    """ORCA_ANSI and ORCA_WIDE, the reference library of each generation."""
+    stem, extension = os.path.splitext(orca)
+    if GENERATION == "wide":
+        return {"ORCA_ANSI": stem.replace("_wide", "") + extension, "ORCA_WIDE": orca}
+    return {"ORCA_ANSI": orca, "ORCA_WIDE": variant_path(orca, "_wide")}
+
+
+def library_generation(orca):
+    stem = os.path.splitext(os.path.basename(orca))[0]
+    return "wide" if "_wide" in stem else "ansi"
+
+
+def block_rank(block):
+    return (2 if block.generation else 0) + (1 if block.system else 0)
+
+
 def chosen_blocks(case, kind, system):
-    """The blocks of `kind` that apply on `system`: per path, a block tagged
-    with the system wins over an untagged one."""
+    """The blocks of `kind` that apply on `system` and to the generation under
+    test: per path, the most specifically tagged one."""
     by_path = {}
     for b in case.blocks:
         if b.kind != kind or b.system not in ("", system):
             continue
-        if b.path not in by_path or b.system:
+        if b.generation not in ("", GENERATION):
+            continue
+        if b.path not in by_path or block_rank(b) > block_rank(by_path[b.path]):
             by_path[b.path] = b
     return [by_path[p] for p in sorted(by_path)]
+
+
+def read_as_8bit_generation(block, actual, kind):
+    """What an expectation written for the 8-bit generation is compared with
+    when the wide one ran (see the module's text)."""
+    if GENERATION != "wide" or block.generation:
+        return actual
+    if kind == "stdout":
+        return actual.replace(b"session begin\n" + WIDE_INTERFACE_LINE, b"session begin\n")
+    if actual.startswith(UTF16_MARK) and len(actual) % 2 == 0:
+        return actual[2:].decode("utf-16-le", "surrogatepass").encode("utf-8", "surrogatepass")
+    return actual
 
 
 def traced_case_dir(options, case_dir):
@@ -566,8 +622,9 @@ def case_environment(options, case_dir, root, case):
         "ORCA": options.orca,
         "ORCAREF_TRACE": os.path.join(root, "orca.trace"),
     }
+    env.update(generation_libraries(options.orca))
     for name, suffix in VARIANT_SUFFIXES.items():
-        env[name] = variant_path(options.orca, suffix)
+        env[name] = variant_path(env["ORCA_ANSI"], suffix)
     # A sanitizer build keeps the options it was given.
     env.update({k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")})
     if options.launcher:
@@ -720,6 +777,7 @@ def check_stdout(case, system, env, actual, report):
         report.append("  no stdout expected on %s" % system)
         return None
     block = blocks[0]
+    actual = read_as_8bit_generation(block, actual, "stdout")
     if block.pattern:
         regex, error = block_regex(block, env)
         if error:
@@ -793,6 +851,8 @@ def check_files(case, system, env, case_dir, report):
         expected, _ = block_bytes(b, env)
         with open(target, "rb") as f:
             actual = f.read()
+        if not expected.startswith(UTF16_MARK):
+            actual = read_as_8bit_generation(b, actual, "file")
         if expected != actual:
             report.append("  file %s differs" % b.path)
             report += diff_lines(b.path, expected, actual)
@@ -857,17 +917,23 @@ def parse_options(argv):
     parser.add_argument("--launcher", default="", help="command prefix, e.g. wine")
     parser.add_argument("--system", choices=SYSTEMS,
                         default="windows" if os.name == "nt" else "posix")
+    parser.add_argument("--generation", choices=GENERATIONS,
+                        help="the reference library's generation (default: by its name)")
     parser.add_argument("--keep", action="store_true", help="keep the case directories")
     parser.add_argument("-k", dest="substring", default="", help="run matching cases only")
     parser.add_argument("cases", nargs="+", metavar="CASES_DIR")
     options = parser.parse_args(argv)
     options.tarvik = os.path.abspath(options.tarvik)
     options.orca = os.path.abspath(options.orca)
+    if options.generation is None:
+        options.generation = library_generation(options.orca)
     return options
 
 
 def main(argv):
+    global GENERATION
     options = parse_options(argv)
+    GENERATION = options.generation
     runs, errors = load_runs(options.cases)
     if errors:
         for error in errors:
@@ -875,8 +941,8 @@ def main(argv):
         print("e2e: the case files have errors; nothing ran")
         return 2
     runs = [r for r in runs if options.substring in r.name]
-    skipped = [r for r in runs if options.system in r.case.skip]
-    runs = [r for r in runs if options.system not in r.case.skip]
+    skipped = [r for r in runs if r.case.skip & {options.system, options.generation}]
+    runs = [r for r in runs if not r.case.skip & {options.system, options.generation}]
     no_user = [] if unprivileged_prefix(options) is not None else [
         r for r in runs if r.case.user == "unprivileged"]
     runs = [r for r in runs if r.case.user != "unprivileged" or not no_user]
@@ -890,7 +956,8 @@ def main(argv):
                 print(line)
     failed = sum(1 for o in outcomes if not o.passed)
     if skipped:
-        print("e2e: %d cases not for %s" % (len(skipped), options.system))
+        print("e2e: %d cases not for %s with the %s generation"
+              % (len(skipped), options.system, options.generation))
     if no_user:
         print("e2e: %d cases need an unprivileged user, which this run cannot give"
               % len(no_user))
