@@ -99,6 +99,11 @@ bool export_encoding_from_environment(ExportEncoding& encoding) {
 void append_hexascii(std::u16string_view units, std::string& out) {
     std::size_t at = 0;
     while (at < units.size()) {
+        // A text that spells a run's start itself would be decoded on reading.
+        if (units.substr(at, 5) == u"$$HEX") {
+            append_run(units.substr(at++, 1), out);
+            continue;
+        }
         if (units[at] < 0x80 && units[at] != u' ') {
             out += static_cast<char>(units[at++]);
             continue;

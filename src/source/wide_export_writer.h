@@ -5,7 +5,8 @@
 //   utf16     FF FE, then UTF-16LE (the default)
 //   utf8      EF BB BF, then UTF-8
 //   hexascii  "HA", then ASCII with every stretch of characters beyond it
-//             (and the blanks that follow them) written as a hexadecimal run
+//             (and the blanks that follow them) written as a hexadecimal run,
+//             as is the '$' of a text that spells a run's start
 //
 // The environment variable TARVIK_EXPORT_ENCODING chooses; the 8-bit
 // edition writes the library's bytes as they are and does not look at it.
@@ -35,5 +36,6 @@ bool wide_export_bytes(const std::string& name, std::int32_t type, const std::st
                        std::u16string_view text, ExportEncoding encoding, std::string& out,
                        std::size_t& bad_line);
 
-// Units as "HA" text: ASCII as it is, the rest in hexadecimal runs.
+// Units as "HA" text: ASCII as it is, the rest in hexadecimal runs; reading
+// it back gives the same units.
 void append_hexascii(std::u16string_view units, std::string& out);

@@ -159,6 +159,17 @@ TEST(WideExportWriter, HexasciiGivesBackTheRunsAFileWasReadFrom) {
     }
 }
 
+TEST(WideExportWriter, HexasciiKeepsATextThatSpellsARun) {
+    const std::u16string units = u"x$$HEX1$$4100$$ENDHEX$$";
+    std::string out;
+    append_hexascii(units, out);
+    EXPECT_EQ(out, "x$$HEX1$$2400$$ENDHEX$$$HEX1$$4100$$ENDHEX$$");
+    std::u16string back;
+    WideTextError error;
+    ASSERT_TRUE(decode_wide_export_bytes(out, back, error));
+    EXPECT_EQ(back, units);
+}
+
 TEST(WideExportWriter, EncodingNames) {
     ExportEncoding encoding = ExportEncoding::UTF16;
     EXPECT_TRUE(parse_export_encoding("UTF8", encoding));
