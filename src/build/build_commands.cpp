@@ -9,6 +9,7 @@
 #include "orca/calls.h"
 #include "orca/session.h"
 #include "platform/platform.h"
+#include "source/list_text.h"
 
 namespace {
 
@@ -106,9 +107,16 @@ int validate_pbr(const std::string& path) {
     if (path.empty()) return 1;
     platform::TextFile file;
     int error_number = 0;
-    if (!platform::open_text(file, path.c_str(), error_number)) {
+    WideTextError error;
+    const bool wide = session_state.text_form == OrcaTextForm::utf16;
+    ListOpen opened = open_list_text(file, path.c_str(), wide, error_number, error);
+    if (opened == ListOpen::CANT_OPEN) {
         print_location();
         print_msg("can't find PBR file \"%s\".\n", path.c_str());
+        return 0;
+    }
+    if (opened == ListOpen::REFUSED) {
+        report_wide_text_error(path.c_str(), error);
         return 0;
     }
     std::string line;

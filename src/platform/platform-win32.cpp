@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -186,6 +187,7 @@ FILE* open_file(const char* path, const char* mode) {
 
 bool open_text(TextFile& file, const char* path, int& error_number) {
     if (file.stream != nullptr) std::fclose(file.stream);
+    file.in_memory = false;
     file.at_end = false;
     file.pending = -1;
     file.stream = std::fopen(path, "rt");
@@ -195,7 +197,21 @@ bool open_text(TextFile& file, const char* path, int& error_number) {
     return false;
 }
 
+void use_text(TextFile& file, std::string text) {
+    if (file.stream != nullptr) std::fclose(file.stream);
+    file.stream = nullptr;
+    file.at_end = false;
+    file.pending = -1;
+    file.memory = std::move(text);
+    file.memory_at = 0;
+    file.in_memory = true;
+}
+
 int text_getc(TextFile& file) {
+    if (file.in_memory) {
+        if (file.memory_at == file.memory.size()) return EOF;
+        return static_cast<unsigned char>(file.memory[file.memory_at++]);
+    }
     if (file.at_end || file.stream == nullptr) return EOF;
     int c = std::fgetc(file.stream);
     if (c == EOF) file.at_end = true;

@@ -80,6 +80,10 @@ struct TextFile {
     FILE* stream = nullptr;
     bool at_end = false;
     int pending = -1;  // a byte read ahead, -1 when none
+    // A text decoded beforehand is read from here instead, as it stands.
+    bool in_memory = false;
+    std::string memory;
+    std::size_t memory_at = 0;
 
     TextFile() = default;
     TextFile(const TextFile&) = delete;
@@ -92,6 +96,9 @@ struct TextFile {
 // Opens `path` for text reading; on failure returns false, leaves errno's value
 // in `error_number` and records the error.
 bool open_text(TextFile& file, const char* path, int& error_number);
+// Makes `file` give the characters of `text`, already translated, instead
+// of a file's (closing any file it had open).
+void use_text(TextFile& file, std::string text);
 // The next character after translation, or EOF.
 int text_getc(TextFile& file);
 

@@ -11,8 +11,10 @@
 #include "entries/selection.h"
 #include "orca/binding.h"
 #include "orca/calls.h"
+#include "orca/session.h"
 #include "platform/platform.h"
 #include "source/export_file.h"
+#include "source/wide_export_writer.h"
 
 namespace {
 
@@ -62,6 +64,20 @@ std::size_t text_length(const char* text, std::size_t size) {
     return nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : size;
 }
 
+// The same for UTF-16LE text from the wide library: the terminator is a
+// whole zero unit, so the length is even.
+std::size_t wide_text_length(const char* text, std::size_t size) {
+    for (std::size_t at = 0; at + 1 < size; at += 2)
+        if (text[at] == '\0' && text[at + 1] == '\0') return at;
+    return size - size % 2;
+}
+
+bool wide_library() { return session_state.text_form == OrcaTextForm::utf16; }
+
+std::size_t exported_length(const char* text, std::size_t size) {
+    return wide_library() ? wide_text_length(text, size) : text_length(text, size);
+}
+
 std::int32_t to_buffer_size(std::int64_t size) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(size, INT32_MAX));
 }
@@ -84,13 +100,13 @@ bool fetch_export_text(const std::string& library, const std::string& name, std:
     if (check_orca(orca_entry_export(library.c_str(), name.c_str(), type, buffer.data(),
                                      to_buffer_size(source_size + EXPORT_SLACK))))
         return false;
-    exported.length = text_length(buffer.data(), buffer.size());
+    exported.length = exported_length(buffer.data(), buffer.size());
     if (binary_info == nullptr) return true;
     char* tail = buffer.data() + exported.length;
     if (check_orca(orca_entry_export(library.c_str(), name.c_str(), ENTRY_TYPE_BIN, tail,
                                      to_buffer_size(binary_size + EXPORT_SLACK))))
         return false;
-    exported.length = text_length(buffer.data(), buffer.size());
+    exported.length = exported_length(buffer.data(), buffer.size());
     return true;
 }
 
@@ -104,9 +120,31 @@ const char* directory_separator(std::string& directory) {
     return "\\";
 }
 
+// The wide library's text, whole, in the encoding asked for. The file is
+// built in memory so that a text that cannot be written leaves no file.
+bool wide_file_bytes(const std::string& name, std::int32_t type, const EntryInfo& info,
+                     const ExportedText& exported, ExportEncoding encoding, std::string& bytes) {
+    std::u16string units(exported.length / 2, u'\0');
+    std::memcpy(units.data(), exported.buffer.data(), units.size() * 2);
+    std::size_t bad_line = 0;
+    if (wide_export_bytes(name, type, info.comment, units, encoding, bytes, bad_line))
+        return true;
+    print_location();
+    if (bad_line == 0)
+        print_msg("can't write entry \"%s\": its name or comment does not convert\n",
+                  name.c_str());
+    else
+        print_msg("can't write entry \"%s\" as UTF-8: unpaired surrogate in line %zu\n",
+                  name.c_str(), bad_line);
+    return false;
+}
+
 // A binary part on its own is its raw bytes; anything else gets the header.
 bool write_entry_file(std::FILE* file, const std::string& name, std::int32_t type,
-                      const EntryInfo& info, const ExportedText& exported) {
+                      const EntryInfo& info, const ExportedText& exported,
+                      const std::string* wide_bytes) {
+    if (wide_bytes != nullptr && type != ENTRY_TYPE_BIN)
+        return std::fwrite(wide_bytes->data(), 1, wide_bytes->size(), file) == wide_bytes->size();
     if (type == ENTRY_TYPE_BIN) {
         std::size_t source_size = static_cast<std::size_t>(std::max(info.source_size, 0));
         std::size_t size = std::min(source_size, exported.buffer.size());
@@ -119,14 +157,20 @@ bool write_entry_file(std::FILE* file, const std::string& name, std::int32_t typ
 // A file that could not be written whole is removed, so no truncated
 // source is left to be imported later.
 int write_export_file(const std::string& path, const std::string& name, std::int32_t type,
-                      const EntryInfo& info, const ExportedText& exported) {
+                      const EntryInfo& info, const ExportedText& exported,
+                      const ExportEncoding* encoding) {
+    std::string wide_bytes;
+    if (encoding != nullptr &&
+        !wide_file_bytes(name, type, info, exported, *encoding, wide_bytes))
+        return 0;
     FilePtr file(platform::open_file(path.c_str(), "wb"));
     if (!file) {
         print_location();
         print_msg("can't open file \"%s\"\n", path.c_str());
         return 0;
     }
-    bool written = write_entry_file(file.get(), name, type, info, exported);
+    bool written = write_entry_file(file.get(), name, type, info, exported,
+                                    encoding != nullptr ? &wide_bytes : nullptr);
     written = std::fflush(file.get()) == 0 && written && !std::ferror(file.get());
     written = std::fclose(file.release()) == 0 && written;
     if (written) return 1;
@@ -149,6 +193,8 @@ int export_entry(const std::string& library, const std::string& name,
                  const std::string& type_name, std::string& directory) {
     const int type = entry_type_index(type_name);
     if (type < 0) return 0;
+    ExportEncoding encoding = ExportEncoding::UTF16;
+    if (wide_library() && !export_encoding_from_environment(encoding)) return 0;
     if (!is_safe_entry_file_name(name)) {
         print_location();
         print_msg("can't export \"%s\": the entry name cannot be used as a file name\n",
@@ -169,7 +215,8 @@ int export_entry(const std::string& library, const std::string& name,
     if (!fetch_export_text(library, name, type, info, has_binary ? &binary_info : nullptr,
                            exported))
         return 0;
-    return write_export_file(export_file_path(directory, name, type), name, type, info, exported);
+    return write_export_file(export_file_path(directory, name, type), name, type, info, exported,
+                             wide_library() ? &encoding : nullptr);
 }
 
 std::string export_file_path(std::string& directory, const std::string& name, std::int32_t type) {

@@ -9,8 +9,10 @@
 #include "entries/selection.h"
 #include "orca/binding.h"
 #include "orca/calls.h"
+#include "orca/session.h"
 #include "platform/platform.h"
 #include "source/export_file.h"
+#include "source/wide_export_file.h"
 
 namespace {
 
@@ -34,10 +36,54 @@ void* compile_report(int options) {
                                               : nullptr;
 }
 
-std::int32_t import_text(const std::string& full_library, const ExportDocument& document,
-                         std::int32_t type, const char* comment, const char* text, int options) {
-    return orca_compile_import(full_library.c_str(), document.entry_name.c_str(), type, comment,
-                               text, static_cast<std::int32_t>(std::strlen(text)),
+// What an import hands the library, from either edition's document: the
+// texts as bytes with their lengths (UTF-16LE bytes for the wide library).
+struct ImportTexts {
+    const char* name = nullptr;
+    std::int32_t type = -1;
+    const char* comments = nullptr;
+    const char* source = nullptr;
+    std::int32_t source_length = 0;
+    const char* binary = nullptr;  // null or empty when there is no binary section
+    std::int32_t binary_length = 0;
+};
+
+ImportTexts narrow_texts(const ExportDocument& document) {
+    ImportTexts texts;
+    texts.name = document.entry_name.c_str();
+    texts.type = document.entry_type;
+    texts.comments = document.comments.c_str();
+    texts.source = document.entry_text;
+    texts.source_length = static_cast<std::int32_t>(std::strlen(document.entry_text));
+    if (document.binary_section != nullptr) {
+        texts.binary = document.binary_section;
+        texts.binary_length = static_cast<std::int32_t>(std::strlen(document.binary_section));
+    }
+    return texts;
+}
+
+std::int32_t byte_length(const char16_t* units) {
+    return static_cast<std::int32_t>(std::char_traits<char16_t>::length(units) * 2);
+}
+
+ImportTexts wide_texts(const WideExportDocument& document) {
+    ImportTexts texts;
+    texts.name = document.entry_name.c_str();
+    texts.type = document.entry_type;
+    texts.comments = document.comments.c_str();
+    texts.source = reinterpret_cast<const char*>(document.entry_text);
+    texts.source_length = byte_length(document.entry_text);
+    if (document.binary_section != nullptr) {
+        texts.binary = reinterpret_cast<const char*>(document.binary_section);
+        texts.binary_length = byte_length(document.binary_section);
+    }
+    return texts;
+}
+
+std::int32_t import_text(const std::string& full_library, const ImportTexts& texts,
+                         std::int32_t type, const char* comment, const char* text,
+                         std::int32_t length, int options) {
+    return orca_compile_import(full_library.c_str(), texts.name, type, comment, text, length,
                                print_compile_message, compile_report(options));
 }
 
@@ -53,33 +99,41 @@ bool import_succeeded(std::int32_t result, int options) {
     return false;
 }
 
-bool has_binary_section(const ExportDocument& document) {
-    return document.binary_section != nullptr && *document.binary_section != '\0';
-}
-
 // The source, then its binary part; the outcome is that of the last import
 // made. Deletions go to the library as the caller named it.
-bool import_document(const ExportDocument& document, const char* library,
+bool import_document(const ImportTexts& texts, const char* library,
                      const std::string& full_library, int options) {
-    const char* name = document.entry_name.c_str();
     const bool remove_failed = has_option(options, IMPORT_REMOVE_FAILED);
-    std::int32_t result = import_text(full_library, document, document.entry_type,
-                                      document.comments.c_str(), document.entry_text, options);
+    std::int32_t result = import_text(full_library, texts, texts.type, texts.comments,
+                                      texts.source, texts.source_length, options);
     bool succeeded = import_succeeded(result, options);
     if (remove_failed && result != ORCA_OK) {
-        orca_entry_delete(library, name, document.entry_type);
+        orca_entry_delete(library, texts.name, texts.type);
         return succeeded;
     }
-    if (!has_binary_section(document)) return succeeded;
+    if (texts.binary_length == 0) return succeeded;
 
-    result = import_text(full_library, document, ENTRY_TYPE_BIN, nullptr,
-                         document.binary_section, options);
+    result = import_text(full_library, texts, ENTRY_TYPE_BIN, nullptr, texts.binary,
+                         texts.binary_length, options);
     succeeded = import_succeeded(result, options);
     if (remove_failed && result != ORCA_OK) {
-        orca_entry_delete(library, name, ENTRY_TYPE_BIN);
-        orca_entry_delete(library, name, document.entry_type);
+        orca_entry_delete(library, texts.name, ENTRY_TYPE_BIN);
+        orca_entry_delete(library, texts.name, texts.type);
     }
     return succeeded;
+}
+
+// The wide library takes the source as UTF-16, so the file is read into units.
+bool read_and_import(const char* source_file, const char* library,
+                     const std::string& full_library, int options) {
+    if (session_state.text_form == OrcaTextForm::utf16) {
+        WideExportDocument document;
+        if (!read_wide_export_file(source_file, document)) return false;
+        return import_document(wide_texts(document), library, full_library, options);
+    }
+    ExportDocument document;
+    if (!read_export_file(source_file, document)) return false;
+    return import_document(narrow_texts(document), library, full_library, options);
 }
 
 int import_file(ParamList& params) {
@@ -110,9 +164,7 @@ int import_source_file(const char* source_file, const char* library, int options
         print_msg("GetFullPathName failed for \"%s\"\n", library);
         return 0;
     }
-    ExportDocument document;
-    if (!read_export_file(source_file, document)) return 0;
-    return import_document(document, library, full_library, options) ? 1 : 0;
+    return read_and_import(source_file, library, full_library, options) ? 1 : 0;
 }
 
 int import_command(ParamList& params) { return for_each_file(import_file, params, 0); }

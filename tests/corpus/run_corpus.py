@@ -23,8 +23,16 @@ is used where it lies and never copied into the repository. Three checks:
      is missing: the reader ends the source one character before the marker
      and the export writes the binary text right behind the source.
 
+With --encoding the program drives the wide generation of the reference
+library (LIBRARY must be it) and exports in that encoding
+(TARVIK_EXPORT_ENCODING); the same differences are allowed, and otherwise:
+   - utf16: each file comes back as UTF-16LE behind FF FE, every run as the
+     whole 16-bit units it stands for (no character changed);
+   - hexascii: each file comes back as it is, "HA" and runs included.
+
 Usage:
   run_corpus.py --tarvik PROGRAM --orca LIBRARY [--launcher CMD] [--corpus DIR]
+                [--encoding utf16|hexascii]
 
 The corpus is looked for in --corpus, else $TARVIK_CORPUS, else
 ../shared/corpus beside the repository. Exit status: 0 passed, 1 failed,
@@ -99,13 +107,44 @@ def decode_runs(data):
     return HEX_RUN.sub(run_bytes, data)
 
 
+def decode_runs_to_units(data):
+    """An HA file's text as str: plain bytes as they are (the corpus is
+    ASCII outside its runs), each group of a run as one whole unit."""
+    text, at = [], 0
+    for m in HEX_RUN.finditer(data):
+        text.append(data[at:m.start()].decode("latin-1"))
+        digits = m.group(2)
+        units = bytes(int(digits[i:i + 2], 16) for i in range(0, len(digits), 2))
+        text.append(units.decode("utf-16-le", "surrogatepass"))
+        at = m.end()
+    text.append(data[at:].decode("latin-1"))
+    return "".join(text)
+
+
+def expected_wide_export(data, encoding):
+    """The file the wide edition writes in `encoding` for an entry imported
+    from `data`, and the entry's name and type letter."""
+    keep_ha = data.startswith(b"HA")
+    body = data[2:] if keep_ha else data
+    normalised, name, letter = normalise_export(body)
+    if encoding == "hexascii":
+        return (b"HA" if keep_ha else b"") + normalised, name, letter
+    text = decode_runs_to_units(normalised)
+    return b"\xff\xfe" + text.encode("utf-16-le", "surrogatepass"), name, letter
+
+
 def expected_export(data):
     """The file the export writes for an entry imported from `data`, and the
     entry's name and type letter; the allowed differences of the module
     text applied."""
     if data.startswith(b"HA"):
         data = data[2:]
-    data = decode_runs(data)
+    return normalise_export(decode_runs(data))
+
+
+def normalise_export(data):
+    """`data` with the allowed differences of the module text applied, and
+    the entry's name and type letter."""
     header_end = data.index(b"\r\n") + 2
     header = data[:header_end]
     m = re.match(rb"\$PBExportHeader\$([^.]*)\.sr([a-z])[ \t]*\r\n$", header)
@@ -133,6 +172,8 @@ def run_tarvik(options, work, script_lines, trace_name):
     env = dict(os.environ)
     env["ORCA"] = options.orca
     env["ORCAREF_TRACE"] = os.path.join(work, trace_name)
+    if options.encoding:
+        env["TARVIK_EXPORT_ENCODING"] = options.encoding
     argv = shlex.split(options.launcher) + [options.tarvik, script]
     done = subprocess.run(argv, cwd=work, env=env, stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT, timeout=TIMEOUT_SECONDS)
@@ -186,14 +227,18 @@ def export_libraries(options, work, lists):
     return []
 
 
-def compare_exports(work, lists):
+def compare_exports(options, work, lists):
     problems, compared = [], 0
     for pbg in lists:
         library = os.path.basename(pbg)[:-1] + "l"
         folder = os.path.dirname(pbg)
         for object_name in listed_objects(pbg):
             with open(os.path.join(folder, object_name), "rb") as f:
-                expected, name, letter = expected_export(f.read())
+                data = f.read()
+            if options.encoding:
+                expected, name, letter = expected_wide_export(data, options.encoding)
+            else:
+                expected, name, letter = expected_export(data)
             exported = os.path.join(work, "out", library, "%s.sr%s" % (name, letter))
             if not os.path.isfile(exported):
                 problems.append("%s: %s was not exported" % (library, object_name))
@@ -216,6 +261,8 @@ def main(argv):
     parser.add_argument("--launcher", default="")
     parser.add_argument("--corpus", default=default_corpus())
     parser.add_argument("--keep", action="store_true", help="keep the work directory")
+    parser.add_argument("--encoding", choices=("utf16", "hexascii"),
+                        help="drive the wide library and export in this encoding")
     options = parser.parse_args(argv)
     options.tarvik = os.path.abspath(options.tarvik)
     options.orca = os.path.abspath(options.orca)
@@ -232,7 +279,7 @@ def main(argv):
     if not problems:
         problems += export_libraries(options, work, lists)
     if not problems:
-        more, compared = compare_exports(work, lists)
+        more, compared = compare_exports(options, work, lists)
         problems += more
     for problem in problems:
         print("corpus: " + problem)

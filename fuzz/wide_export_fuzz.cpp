@@ -1,0 +1,72 @@
+// Reads arbitrary bytes as the wide edition reads an export file and as it
+// reads a marked list file: nothing may crash or read past a buffer, a
+// document it accepts keeps its positions inside the text, and what it
+// decodes comes back unchanged through each encoding the export writes.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/utf.h"
+#include "fuzz_support.h"
+#include "source/list_text.h"
+#include "source/wide_export_file.h"
+#include "source/wide_export_writer.h"
+
+using fuzz::require;
+
+namespace {
+
+void check_document(WideExportDocument& document) {
+    const std::size_t size = document.text.size();
+    if (parse_wide_export_header(document) != 1) return;
+    const char16_t* text = document.text.data();
+    require(document.entry_text >= text && document.entry_text <= text + size);
+    if (document.binary_section != nullptr)
+        require(document.binary_section > document.entry_text &&
+                document.binary_section <= text + size);
+    require(document.entry_type >= 0 && document.entry_type <= 10);
+}
+
+// The units read back from what the export writes are the units written.
+void check_round_trip(const std::u16string& units) {
+    for (ExportEncoding encoding :
+         {ExportEncoding::UTF16, ExportEncoding::UTF8, ExportEncoding::HEXASCII}) {
+        std::string bytes;
+        std::size_t bad_line = 0;
+        if (!wide_export_bytes("n", 0, "", units, encoding, bytes, bad_line)) continue;
+        std::u16string back;
+        WideTextError error;
+        require(decode_wide_export_bytes(bytes, back, error));
+        const std::u16string header = u"$PBExportHeader$n.sra\r\n";
+        require(back.compare(0, header.size(), header) == 0);
+        // A zero unit ends the text as the reader sees it.
+        std::u16string_view written(units.c_str());
+        std::u16string_view read(back.c_str() + header.size());
+        require(encoding == ExportEncoding::UTF16 ? back.substr(header.size()) == units
+                                                  : read == written);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::silence_stdout();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    WideExportDocument document;
+    WideTextError error;
+    if (decode_wide_export_bytes(bytes, document.text, error)) {
+        require(find_unpaired_surrogate(document.text) == std::u16string_view::npos);
+        check_round_trip(document.text);
+        check_document(document);
+    }
+    std::string text;
+    for (bool wide : {false, true}) {
+        if (has_byte_order_mark(bytes)) decode_marked_text(bytes, wide, text, error);
+    }
+    return 0;
+}

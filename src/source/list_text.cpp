@@ -1,0 +1,108 @@
+#include "source/list_text.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "engine/utf.h"
+
+namespace {
+
+constexpr std::string_view UTF16_MARK = "\xFF\xFE";
+constexpr std::string_view UTF8_MARK = "\xEF\xBB\xBF";
+// Ctrl-Z: a text-mode read ends at this byte.
+constexpr char END_OF_TEXT_BYTE = 26;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+bool starts_with(std::string_view bytes, std::string_view mark) {
+    return bytes.substr(0, mark.size()) == mark;
+}
+
+bool fail(WideTextError& error, WideTextFault fault, std::size_t line) {
+    error.fault = fault;
+    error.line = line;
+    return false;
+}
+
+bool units_to_system(const std::u16string& units, std::string& text, WideTextError& error) {
+    if (!check_wide_units(units, error)) return false;
+    std::size_t bad_at = 0;
+    if (platform::utf16_to_system(units, text, bad_at)) return true;
+    return fail(error, WideTextFault::UNSPELLABLE, line_at(std::u16string_view(units), bad_at));
+}
+
+bool utf16_to_text(std::string_view bytes, std::string& text, WideTextError& error) {
+    std::u16string units;
+    std::size_t bad_at = 0;
+    if (!utf16le_to_units(bytes, units, bad_at))
+        return fail(error, WideTextFault::ODD_UTF16_SIZE, 0);
+    return units_to_system(units, text, error);
+}
+
+bool utf8_to_text(std::string_view bytes, std::string& text, WideTextError& error) {
+    std::u16string units;
+    std::size_t bad_at = 0;
+    if (!utf8_to_utf16(bytes, units, bad_at))
+        return fail(error, WideTextFault::BAD_UTF8, line_at(bytes, bad_at));
+    return units_to_system(units, text, error);
+}
+
+// CR LF becomes LF and byte 26 ends the text, as in a text-mode read.
+std::string text_mode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == END_OF_TEXT_BYTE) break;
+        if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') continue;
+        out += text[at];
+    }
+    return out;
+}
+
+// The first bytes of the file, and the whole of it when they are a mark.
+bool read_marked_file(const char* path, std::string& bytes) {
+    FilePtr file(platform::open_file(path, "rb"));
+    if (!file) return false;
+    char head[3] = {0, 0, 0};
+    bytes.assign(head, std::fread(head, 1, sizeof head, file.get()));
+    if (!has_byte_order_mark(bytes)) return true;
+    char chunk[64 * 1024];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.append(chunk, got);
+    return !std::ferror(file.get());
+}
+
+}  // namespace
+
+bool has_byte_order_mark(std::string_view bytes) {
+    return starts_with(bytes, UTF16_MARK) || starts_with(bytes, UTF8_MARK);
+}
+
+bool decode_marked_text(std::string_view bytes, bool wide_edition, std::string& text,
+                        WideTextError& error) {
+    error = {};
+    std::string decoded;
+    if (starts_with(bytes, UTF16_MARK)) {
+        if (!utf16_to_text(bytes.substr(UTF16_MARK.size()), decoded, error)) return false;
+    } else if (wide_edition) {
+        if (!utf8_to_text(bytes.substr(UTF8_MARK.size()), decoded, error)) return false;
+    } else {
+        decoded.assign(bytes.substr(UTF8_MARK.size()));
+    }
+    text = text_mode(decoded);
+    return true;
+}
+
+ListOpen open_list_text(platform::TextFile& file, const char* path, bool wide_edition,
+                        int& error_number, WideTextError& error) {
+    if (!platform::open_text(file, path, error_number)) return ListOpen::CANT_OPEN;
+    std::string bytes;
+    if (!read_marked_file(path, bytes) || !has_byte_order_mark(bytes)) return ListOpen::OPENED;
+    std::string text;
+    if (!decode_marked_text(bytes, wide_edition, text, error)) return ListOpen::REFUSED;
+    platform::use_text(file, std::move(text));
+    return ListOpen::OPENED;
+}

@@ -1,0 +1,35 @@
+// PBG, PBT and PBR files as current tools save them: 8-bit text, UTF-16LE
+// behind FF FE, or UTF-8 behind EF BB BF. Their readers take text in the
+// system's 8-bit form, so a file behind a mark is decoded whole first:
+//
+//   edition  FF FE                   EF BB BF              no mark
+//   8-bit    UTF-16 in 8 bits        the mark skipped      as it stands
+//   wide     UTF-16 in 8 bits        UTF-8 in 8 bits       as it stands
+//
+// "in 8 bits" is the system's form (UTF-8 on POSIX, the ANSI code page on
+// Windows), as file names are spelled there.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "source/wide_export_file.h"
+
+enum class ListOpen { OPENED, CANT_OPEN, REFUSED };
+
+// Opens `path` for its reader as platform::open_text does. REFUSED, with
+// `error` set for report_wide_text_error, when a marked file cannot be
+// decoded without changing a character.
+ListOpen open_list_text(platform::TextFile& file, const char* path, bool wide_edition,
+                        int& error_number, WideTextError& error);
+
+// The text behind the mark of a whole marked file, in the system's 8-bit
+// form and read as a text-mode file reads (CR LF as LF, byte 26 ends it).
+// False with `error` set when it cannot be decoded; `bytes` without a mark
+// is not handled here.
+bool decode_marked_text(std::string_view bytes, bool wide_edition, std::string& text,
+                        WideTextError& error);
+
+// Whether `bytes` begin with FF FE or EF BB BF.
+bool has_byte_order_mark(std::string_view bytes);

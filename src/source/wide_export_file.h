@@ -1,0 +1,66 @@
+// Export files as the wide edition reads them: every text becomes 16-bit
+// units, so characters beyond the system's 8-bit form survive on their way
+// into a library that keeps UTF-16.
+//
+//   FF FE ...      UTF-16LE, whole units (an odd size is refused)
+//   EF BB BF ...   UTF-8
+//   "HA" ...       8-bit text in the system's form; each hexadecimal run
+//   anything else  stands for whole 16-bit units
+//
+// The header rules are those of the 8-bit reader, applied to units.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct WideExportDocument {
+    std::u16string text;  // the whole file decoded; ends early at a NUL unit
+    char16_t* entry_text = nullptr;  // into `text`, behind the header and comment lines
+    // At the binary section's marker, the unit before it having become the
+    // terminator of the entry text; null when there is none.
+    char16_t* binary_section = nullptr;
+    std::string entry_name;  // the system's 8-bit form, for the calls layer
+    std::string comments;    // the same; "~t" stays "~t"
+    std::int32_t entry_type = -1;
+};
+
+// Why decoding a file's bytes failed, and where.
+enum class WideTextFault {
+    NONE,
+    ODD_UTF16_SIZE,
+    BAD_UTF8,
+    BAD_SYSTEM_TEXT,  // not in the system's 8-bit form
+    UNPAIRED_SURROGATE,
+    INNER_BYTE_ORDER_MARK,
+    BAD_HEX_RUN,
+    UNSPELLABLE,  // has characters the system's 8-bit form lacks
+};
+
+struct WideTextError {
+    WideTextFault fault = WideTextFault::NONE;
+    std::size_t line = 0;  // 1-based; 0 where no line applies
+};
+
+// The first unpaired surrogate or byte-order mark of `units` as an error;
+// true when there is none.
+bool check_wide_units(std::u16string_view units, WideTextError& error);
+
+// Decodes a whole export file's bytes into units by its first bytes. False
+// with `error` set when the bytes cannot be read without changing a character.
+bool decode_wide_export_bytes(std::string_view bytes, std::u16string& units,
+                              WideTextError& error);
+
+// Checks the header of the decoded `document.text` and fills the rest of
+// `document`; 1, 0 when the header is wrong, -1 when the name or the comment
+// cannot be spelled in the system's 8-bit form. Prints nothing.
+int parse_wide_export_header(WideExportDocument& document);
+
+// Loads the file at `path` into `document`: 1, or 0 after printing why (as
+// the 8-bit reader, nothing for a malformed hexadecimal run).
+int read_wide_export_file(const char* path, WideExportDocument& document);
+
+// The message for `error` about the file at `path`, behind the location
+// prefix; none for a malformed hexadecimal run, as in the 8-bit reader.
+void report_wide_text_error(const char* path, const WideTextError& error);

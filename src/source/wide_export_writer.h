@@ -1,0 +1,41 @@
+// Export files as the wide edition writes them. The library gives each
+// entry's text as UTF-16LE; the file keeps it in one of three encodings, so
+// that a repository keeps its own convention:
+//
+//   utf16     FF FE, then UTF-16LE (the default)
+//   utf8      EF BB BF, then UTF-8
+//   hexascii  "HA", then ASCII with every stretch of characters beyond it
+//             (and the blanks that follow them) written as a hexadecimal run,
+//             as is the '$' of a text that spells a run's start
+//
+// The environment variable TARVIK_EXPORT_ENCODING chooses; the 8-bit
+// edition writes the library's bytes as they are and does not look at it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum class ExportEncoding { UTF16, UTF8, HEXASCII };
+
+inline constexpr const char* EXPORT_ENCODING_VARIABLE = "TARVIK_EXPORT_ENCODING";
+
+// "utf16", "utf8" or "hexascii", in any letter case; false for anything else.
+bool parse_export_encoding(std::string_view value, ExportEncoding& encoding);
+
+// The encoding the environment asks for, utf16 when the variable is unset
+// or empty; false after printing why when its value is none of the three.
+bool export_encoding_from_environment(ExportEncoding& encoding);
+
+// The whole file for one entry: the header line, the comments line when
+// `comments` is not empty (TAB, LF and CR escaped), then `text`. `name` and
+// `comments` are in the system's 8-bit form. False when a text cannot be
+// written in `encoding` without changing it; `bad_line` then names the
+// line of the entry text at fault (0 for the header).
+bool wide_export_bytes(const std::string& name, std::int32_t type, const std::string& comments,
+                       std::u16string_view text, ExportEncoding encoding, std::string& out,
+                       std::size_t& bad_line);
+
+// Units as "HA" text: ASCII as it is, the rest in hexadecimal runs; reading
+// it back gives the same units.
+void append_hexascii(std::u16string_view units, std::string& out);

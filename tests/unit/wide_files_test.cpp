@@ -1,0 +1,261 @@
+// The wide edition's export files and list files: decoding each encoding to
+// whole units, refusing what cannot be decoded without changing a
+// character, the header on units, and the three encodings written back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/platform.h"
+#include "source/list_text.h"
+#include "source/wide_export_file.h"
+#include "source/wide_export_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string utf16le(std::u16string_view units) {
+    std::string bytes;
+    for (char16_t unit : units) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+// ---- decoding ------------------------------------------------------------------
+
+TEST(WideExportBytes, EachEncodingGivesWholeUnits) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::u16string units;
+    } cases[] = {
+        {"UTF-16 behind its mark", "\xFF\xFE" + utf16le(u"a\u4E2D\U0001F600"),
+         u"a\u4E2D\U0001F600"},
+        {"UTF-8 behind its mark", "\xEF\xBB\xBF" "a\xE4\xB8\xAD", u"a\u4E2D"},
+        {"a run is whole units", "x$$HEX3$$2d4e3dd800de$$ENDHEX$$y", u"x\u4E2D\U0001F600y"},
+        {"HA is skipped", "HAx$$HEX1$$a000$$ENDHEX$$y", u"x\u00A0y"},
+        {"8-bit text in the system's form", "a\xC3\xA9", u"a\u00E9"},
+        {"a zero group stays (the header reads up to it)", "a$$HEX1$$0000$$ENDHEX$$b", std::u16string(u"a\0b", 3)},
+        {"runs are not decoded in UTF-16", "\xFF\xFE" + utf16le(u"$$HEX1$$4100$$ENDHEX$$"),
+         u"$$HEX1$$4100$$ENDHEX$$"},
+        {"empty file", "", u""},
+    };
+    for (const Case& c : cases) {
+        std::u16string units;
+        WideTextError error;
+        ASSERT_TRUE(decode_wide_export_bytes(c.bytes, units, error)) << c.what;
+        EXPECT_EQ(units, c.units) << c.what;
+    }
+}
+
+TEST(WideExportBytes, WhatWouldChangeACharacterIsRefusedWithItsLine) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        WideTextFault fault;
+        std::size_t line;
+    } cases[] = {
+        {"odd UTF-16", "\xFF\xFE" "a\0b", WideTextFault::ODD_UTF16_SIZE, 0},
+        {"bad UTF-8", "\xEF\xBB\xBF" "a\r\nb\xC3(", WideTextFault::BAD_UTF8, 2},
+        {"bad 8-bit", "a\nb\nc\xFF", WideTextFault::BAD_SYSTEM_TEXT, 3},
+        {"unpaired in UTF-16", "\xFF\xFE" + utf16le(u"a\nb") + std::string("\x00\xD8", 2),
+         WideTextFault::UNPAIRED_SURROGATE, 2},
+        {"unpaired from a run", "a\n$$HEX1$$00dc$$ENDHEX$$", WideTextFault::UNPAIRED_SURROGATE, 2},
+        {"mark inside UTF-16", "\xFF\xFE" + utf16le(u"a\n\uFEFF"),
+         WideTextFault::INNER_BYTE_ORDER_MARK, 2},
+        {"mark inside UTF-8", "\xEF\xBB\xBF" "a\xEF\xBB\xBF", WideTextFault::INNER_BYTE_ORDER_MARK, 1},
+        {"malformed run", "$$HEX2$$4100$$ENDHEX$$", WideTextFault::BAD_HEX_RUN, 0},
+    };
+    for (const Case& c : cases) {
+        std::u16string units;
+        WideTextError error;
+        EXPECT_FALSE(decode_wide_export_bytes(c.bytes, units, error)) << c.what;
+        EXPECT_EQ(error.fault, c.fault) << c.what;
+        EXPECT_EQ(error.line, c.line) << c.what;
+    }
+}
+
+// ---- the header on units --------------------------------------------------------
+
+TEST(WideExportHeader, SplitsLikeThe8BitReaderAndGivesTheSystemsForm) {
+    WideExportDocument document;
+    document.text = u"$PBExportHeader$\u540D\u524D.sru \r\n$PBExportComments$\U0001F600~t\r\n"
+                    u"text\r\nStart of PowerBuilder Binary Data Section";
+    ASSERT_EQ(parse_wide_export_header(document), 1);
+    EXPECT_EQ(document.entry_name, "\xE5\x90\x8D\xE5\x89\x8D");
+    EXPECT_EQ(document.comments, "\xF0\x9F\x98\x80~t");
+    EXPECT_EQ(document.entry_type, 6);
+    EXPECT_EQ(std::u16string(document.entry_text), u"text\r");
+    ASSERT_NE(document.binary_section, nullptr);
+    EXPECT_EQ(std::u16string(document.binary_section),
+              u"Start of PowerBuilder Binary Data Section");
+
+    const char16_t* wrong[] = {
+        u"$PBExportHeader$a.sRu\r\n", u"$PBExportHeader$a.sr\u0175\r\n",
+        u"$PBExportHeader$a.sru\n",   u"$PBExportHeader$a.sru\r\n$PBExportComments$x\n",
+        u"HA$PBExportHeader$a.sru\r\n",
+    };
+    for (const char16_t* text : wrong) {
+        WideExportDocument refused;
+        refused.text = text;
+        EXPECT_EQ(parse_wide_export_header(refused), 0);
+    }
+    WideExportDocument long_name;
+    long_name.text = u"$PBExportHeader$" + std::u16string(299, u'\u4E2D') + u".srw\r\n";
+    EXPECT_EQ(parse_wide_export_header(long_name), 1);
+    long_name.text = u"$PBExportHeader$" + std::u16string(300, u'\u4E2D') + u".srw\r\n";
+    EXPECT_EQ(parse_wide_export_header(long_name), 0);
+}
+
+// ---- writing ---------------------------------------------------------------------
+
+TEST(WideExportWriter, WritesEachEncoding) {
+    const std::u16string text = u"a\u00B0 b\u4E2D\r\n";
+    struct Case {
+        ExportEncoding encoding;
+        std::string bytes;
+    } cases[] = {
+        {ExportEncoding::UTF16,
+         "\xFF\xFE" + utf16le(u"$PBExportHeader$n.srw\r\n$PBExportComments$c~t\r\n" + text)},
+        {ExportEncoding::UTF8,
+         "\xEF\xBB\xBF$PBExportHeader$n.srw\r\n$PBExportComments$c~t\r\na\xC2\xB0 b\xE4\xB8\xAD\r\n"},
+        {ExportEncoding::HEXASCII,
+         "HA$PBExportHeader$n.srw\r\n$PBExportComments$c~t\r\n"
+         "a$$HEX2$$b0002000$$ENDHEX$$b$$HEX1$$2d4e$$ENDHEX$$\r\n"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        std::size_t bad_line = 9;
+        ASSERT_TRUE(wide_export_bytes("n", 7, "c\t", text, c.encoding, out, bad_line));
+        EXPECT_EQ(out, c.bytes);
+    }
+    std::string out;
+    std::size_t bad_line = 0;
+    std::u16string unpaired = u"a\r\nb";
+    unpaired += static_cast<char16_t>(0xD800);
+    EXPECT_FALSE(wide_export_bytes("n", 7, "", unpaired, ExportEncoding::UTF8, out, bad_line));
+    EXPECT_EQ(bad_line, 2u);
+}
+
+TEST(WideExportWriter, HexasciiGivesBackTheRunsAFileWasReadFrom) {
+    // As source-control integrations write them: blanks behind a character
+    // beyond ASCII join its run, blanks before one do not.
+    const std::string files[] = {
+        "HA$PBExportHeader$x.srw\r\nstring s = \"3$$HEX2$$bd002000$$ENDHEX$$Floppy (A:)\"\r\n",
+        "HA$PBExportHeader$x.srw\r\n// Copyright $$HEX2$$a9002000$$ENDHEX$$1996 and$$HEX1$$a000$$ENDHEX$$-1\r\n",
+        "HA$PBExportHeader$x.srw\r\ncan$$HEX1$$1920$$ENDHEX$$t$$HEX1$$b000$$ENDHEX$$\r\n",
+    };
+    for (const std::string& file : files) {
+        std::u16string units;
+        WideTextError error;
+        ASSERT_TRUE(decode_wide_export_bytes(file, units, error));
+        std::string out = "HA";
+        append_hexascii(units, out);
+        EXPECT_EQ(out, file);
+    }
+}
+
+TEST(WideExportWriter, HexasciiKeepsATextThatSpellsARun) {
+    const std::u16string units = u"x$$HEX1$$4100$$ENDHEX$$";
+    std::string out;
+    append_hexascii(units, out);
+    EXPECT_EQ(out, "x$$HEX1$$2400$$ENDHEX$$$HEX1$$4100$$ENDHEX$$");
+    std::u16string back;
+    WideTextError error;
+    ASSERT_TRUE(decode_wide_export_bytes(out, back, error));
+    EXPECT_EQ(back, units);
+}
+
+TEST(WideExportWriter, EncodingNames) {
+    ExportEncoding encoding = ExportEncoding::UTF16;
+    EXPECT_TRUE(parse_export_encoding("UTF8", encoding));
+    EXPECT_EQ(encoding, ExportEncoding::UTF8);
+    EXPECT_TRUE(parse_export_encoding("hexascii", encoding));
+    EXPECT_EQ(encoding, ExportEncoding::HEXASCII);
+    EXPECT_TRUE(parse_export_encoding("utf16", encoding));
+    EXPECT_EQ(encoding, ExportEncoding::UTF16);
+    for (const char* wrong : {"utf-8", "", "ansi", "utf16 "})
+        EXPECT_FALSE(parse_export_encoding(wrong, encoding)) << wrong;
+}
+
+// ---- list files (PBG, PBT, PBR) ---------------------------------------------------
+
+TEST(ListText, MarkedFilesAreDecodedByEdition) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool wide;
+        std::string text;
+    } cases[] = {
+        {"UTF-16, 8-bit edition", "\xFF\xFE" + utf16le(u"a\u00E9\r\nb\x1A" u"c"), false,
+         "a\xC3\xA9\nb"},
+        {"UTF-16, wide edition", "\xFF\xFE" + utf16le(u"\u4E2D\r\n"), true, "\xE4\xB8\xAD\n"},
+        {"UTF-8 mark skipped", "\xEF\xBB\xBF" "a\xFF\r\n", false, "a\xFF\n"},
+        {"UTF-8 decoded", "\xEF\xBB\xBF" "a\xC3\xA9\r\n", true, "a\xC3\xA9\n"},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        WideTextError error;
+        ASSERT_TRUE(decode_marked_text(c.bytes, c.wide, text, error)) << c.what;
+        EXPECT_EQ(text, c.text) << c.what;
+    }
+    struct Refused {
+        std::string bytes;
+        bool wide;
+        WideTextFault fault;
+    } refused[] = {
+        {"\xFF\xFE" "a", false, WideTextFault::ODD_UTF16_SIZE},
+        {"\xFF\xFE" + utf16le(u"a\n") + std::string("\x00\xDC", 2), true,
+         WideTextFault::UNPAIRED_SURROGATE},
+        {"\xEF\xBB\xBF" "a\xFF", true, WideTextFault::BAD_UTF8},
+        {"\xFF\xFE" + utf16le(u"\uFEFF"), false, WideTextFault::INNER_BYTE_ORDER_MARK},
+    };
+    for (const Refused& r : refused) {
+        std::string text;
+        WideTextError error;
+        EXPECT_FALSE(decode_marked_text(r.bytes, r.wide, text, error));
+        EXPECT_EQ(error.fault, r.fault);
+    }
+}
+
+TEST(ListText, UnmarkedFilesAreReadAsBefore) {
+    const fs::path path = fs::temp_directory_path() / "tarvik_list_text_test.pbg";
+    struct Case {
+        std::string bytes;
+        std::string read;
+    } cases[] = {
+        {"a\xFF\r\nb", "a\xFF\nb"},
+        {"H\xFE\r\n", "H\xFE\n"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        platform::TextFile file;
+        int error_number = 0;
+        WideTextError error;
+        ASSERT_EQ(open_list_text(file, path.string().c_str(), true, error_number, error),
+                  ListOpen::OPENED);
+        std::string read;
+        for (int ch = platform::text_getc(file); ch != EOF; ch = platform::text_getc(file))
+            read += static_cast<char>(ch);
+        EXPECT_EQ(read, c.read);
+    }
+    std::ofstream(path, std::ios::binary) << "\xFF\xFE" + utf16le(u"x\r\ny");
+    platform::TextFile file;
+    int error_number = 0;
+    WideTextError error;
+    ASSERT_EQ(open_list_text(file, path.string().c_str(), false, error_number, error),
+              ListOpen::OPENED);
+    std::string read;
+    for (int ch = platform::text_getc(file); ch != EOF; ch = platform::text_getc(file))
+        read += static_cast<char>(ch);
+    EXPECT_EQ(read, "x\ny");
+    fs::remove(path);
+    EXPECT_EQ(open_list_text(file, path.string().c_str(), false, error_number, error),
+              ListOpen::CANT_OPEN);
+}
+
+}  // namespace
