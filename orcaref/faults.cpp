@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "generation.h"
+
 namespace orcaref {
 namespace {
 
@@ -61,9 +63,11 @@ std::optional<Outcome> injected_failure(const char* export_name) {
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
         const std::optional<long> code = requested_code(item, export_name, call);
         if (!code) continue;
+        // The variable is spelled as the system spells texts; kept texts
+        // of the wide generation are UTF-8.
         const char* text = std::getenv("ORCAREF_FAIL_TEXT");
         return failure(static_cast<std::int32_t>(*code),
-                       text != nullptr ? std::string(text)
+                       text != nullptr ? kept_spelling(text)
                                        : "injected failure " + std::to_string(*code) + " in " +
                                              export_name);
     }

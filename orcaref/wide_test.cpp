@@ -295,6 +295,21 @@ TEST_F(Wide, ConfigureSessionIsThereAndChangesNothing) {
     EXPECT_EQ(PBORCA_ConfigureSession(0, nullptr), -1);
 }
 
+TEST_F(Wide, InjectedFailuresWorkAsInThe8BitGeneration) {
+    ASSERT_EQ(import(u"w_main", window_source(u"w_main")), 0);
+    static char fail_on[] = "ORCAREF_FAIL=PBORCA_LibraryEntryExport=-4@2";
+    putenv(fail_on);
+    std::int32_t first = 0;
+    std::int32_t second = 0;
+    export_bytes(u"w_main", 86, first);
+    export_bytes(u"w_main", 86, second);
+    static char fail_off[] = "ORCAREF_FAIL=";
+    putenv(fail_off);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, -4);
+    EXPECT_EQ(error_text(), u"injected failure -4 in PBORCA_LibraryEntryExport");
+}
+
 class WideTrace : public Wide {
 protected:
     void SetUp() override {
