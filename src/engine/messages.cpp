@@ -8,10 +8,24 @@
 #include "engine/text.h"
 #include "orca/session.h"
 
+// Formatted first, then written whole: the platform layer decides how the
+// log's bytes reach standard output.
 void print_msg(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vfprintf(stdout, format, args);
+    va_list again;
+    va_copy(again, args);
+    char small[512];
+    const int length = std::vsnprintf(small, sizeof small, format, args);
+    if (length >= 0 && static_cast<std::size_t>(length) < sizeof small) {
+        platform::write_output(std::string_view(small, static_cast<std::size_t>(length)));
+    } else if (length > 0) {
+        std::string text(static_cast<std::size_t>(length) + 1, '\0');
+        std::vsnprintf(text.data(), text.size(), format, again);
+        text.pop_back();
+        platform::write_output(text);
+    }
+    va_end(again);
     va_end(args);
 }
 

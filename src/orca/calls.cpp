@@ -99,34 +99,41 @@ void TARVIK_WINAPI visit_wide_entry(OrcaDirEntryW* entry, void* user_data) {
 }
 
 // ---- compiler and linker messages -------------------------------------------
+// The library hands the caller's own user data back to the callback, as an
+// 8-bit one does (its trace shows the same); the caller's callback waits in
+// a slot for the time of the call.
 
-struct CompileRelay {
-    OrcaCompileCallback callback;
-    void* user_data;
+OrcaCompileCallback compile_relay = nullptr;
+OrcaLinkCallback link_relay = nullptr;
+
+template <typename Callback>
+class RelayFor {
+public:
+    RelayFor(Callback& slot, Callback callback) : slot_(slot), saved_(slot) { slot = callback; }
+    ~RelayFor() { slot_ = saved_; }
+    RelayFor(const RelayFor&) = delete;
+    RelayFor& operator=(const RelayFor&) = delete;
+
+private:
+    Callback& slot_;
+    Callback saved_;
 };
 
 void TARVIK_WINAPI relay_compile_message(OrcaCompileMessageW* message, void* user_data) {
-    auto& relay = *static_cast<CompileRelay*>(user_data);
-    if (message == nullptr) return;
+    if (message == nullptr || compile_relay == nullptr) return;
     std::string number = readable_library_text(bounded(message->message_number, UNBOUNDED));
     std::string text = readable_library_text(bounded(message->message_text, UNBOUNDED));
     OrcaCompileMessage narrow_message{
         message->level, message->message_number ? number.c_str() : nullptr,
         message->message_text ? text.c_str() : nullptr, message->column, message->line};
-    relay.callback(&narrow_message, relay.user_data);
+    compile_relay(&narrow_message, user_data);
 }
 
-struct LinkRelay {
-    OrcaLinkCallback callback;
-    void* user_data;
-};
-
 void TARVIK_WINAPI relay_link_message(OrcaLinkMessageW* message, void* user_data) {
-    auto& relay = *static_cast<LinkRelay*>(user_data);
-    if (message == nullptr) return;
+    if (message == nullptr || link_relay == nullptr) return;
     std::string text = readable_library_text(bounded(message->message_text, UNBOUNDED));
     OrcaLinkMessage narrow_message{message->message_text ? text.c_str() : nullptr};
-    relay.callback(&narrow_message, relay.user_data);
+    link_relay(&narrow_message, user_data);
 }
 
 // ---- export buffers ---------------------------------------------------------
@@ -315,9 +322,10 @@ std::int32_t orca_compile_import(const char* library, const char* entry_name,
         std::memcpy(aligned.data(), source, static_cast<std::size_t>(source_length));
         units = aligned.c_str();
     }
-    CompileRelay relay{callback, user_data};
+    RelayFor relay(compile_relay, callback);
     return orca_wide.compile_entry_import(session(), w_library, w_name, entry_type, w_comment,
-                                          units, source_length, relay_compile_message, &relay);
+                                          units, source_length, relay_compile_message,
+                                          user_data);
 }
 
 std::int32_t orca_compile_regenerate(const char* library, const char* entry_name,
@@ -330,16 +338,17 @@ std::int32_t orca_compile_regenerate(const char* library, const char* entry_name
     const OrcaChar16* w_library = widen(w, "library", library);
     const OrcaChar16* w_name = widen(w, "entry name", entry_name);
     if (w.refused) return ORCA_TEXT_REFUSED;
-    CompileRelay relay{callback, user_data};
+    RelayFor relay(compile_relay, callback);
     return orca_wide.compile_entry_regenerate(session(), w_library, w_name, entry_type,
-                                              relay_compile_message, &relay);
+                                              relay_compile_message, user_data);
 }
 
 std::int32_t orca_application_rebuild(std::int32_t rebuild_type, OrcaCompileCallback callback,
                                       void* user_data) {
     if (!wide()) return orca.application_rebuild(session(), rebuild_type, callback, user_data);
-    CompileRelay relay{callback, user_data};
-    return orca_wide.application_rebuild(session(), rebuild_type, relay_compile_message, &relay);
+    RelayFor relay(compile_relay, callback);
+    return orca_wide.application_rebuild(session(), rebuild_type, relay_compile_message,
+                                         user_data);
 }
 
 std::int32_t orca_dynamic_library_create(const char* library, const char* pbr_file,
@@ -364,10 +373,10 @@ std::int32_t orca_executable_create(const char* executable, const char* icon,
     const OrcaChar16* w_icon = widen(w, "icon", icon);
     const OrcaChar16* w_pbr = widen(w, "PBR file", pbr_file);
     if (w.refused) return ORCA_TEXT_REFUSED;
-    LinkRelay relay{callback, user_data};
+    RelayFor relay(link_relay, callback);
     return orca_wide.executable_create(session(), w_executable, w_icon, w_pbr,
-                                       relay_link_message, &relay, library_flags, library_count,
-                                       flags, nullptr);
+                                       relay_link_message, user_data, library_flags,
+                                       library_count, flags, nullptr);
 }
 
 std::int32_t orca_set_exe_info(const ExeInfo* info) {

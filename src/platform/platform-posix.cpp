@@ -611,6 +611,8 @@ std::string profile_string(const char* file, const char* section, const char* ke
 
 // ---- time, console, processes ----------------------------------------------
 
+void write_output(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
 LocalTime local_time() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);

@@ -75,6 +75,26 @@ bool console_input() {
     return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 }
 
+bool console_output() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+// The console's own code page (often an OEM one) would show bytes of the
+// ANSI code page beyond ASCII as other characters; its wide interface shows
+// them as they are. Gives false when the text does not convert.
+bool write_console_wide(std::string_view text) {
+    const int length = static_cast<int>(text.size());
+    const int units = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
+    if (units <= 0) return false;
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), length, wide.data(), units);
+    std::fflush(stdout);
+    DWORD written = 0;
+    return WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), wide.data(),
+                         static_cast<DWORD>(wide.size()), &written, nullptr) != 0;
+}
+
 }  // namespace
 
 // ---- errors ---------------------------------------------------------------
@@ -249,6 +269,13 @@ LocalTime local_time() {
     SYSTEMTIME now{};
     GetLocalTime(&now);
     return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
+}
+
+void write_output(std::string_view text) {
+    static const bool to_console = console_output();
+    if (text.empty()) return;
+    if (to_console && write_console_wide(text)) return;
+    std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 void set_console_title(const char* title) { SetConsoleTitleA(title); }

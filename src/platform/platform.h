@@ -136,6 +136,13 @@ struct LocalTime {
 };
 LocalTime local_time();
 
+// Writes a piece of the log to standard output. The log is the system's
+// 8-bit text: UTF-8 bytes on POSIX; on Windows the ANSI code page's bytes in
+// a file or pipe, while a console gets the same characters through its
+// wide interface, so that they show as they are whatever the console's own
+// code page.
+void write_output(std::string_view text);
+
 // Sets the console window title; no effect when there is no console.
 void set_console_title(const char* title);
 // One key press without echo, or one byte of redirected input; the end of
