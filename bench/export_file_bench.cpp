@@ -1,6 +1,7 @@
 // Reading export files of about 64 MB each, beside a plain read of the same
 // bytes in the same run: 8-bit text without runs, 8-bit text with a
-// hexadecimal run every few bytes, and 16-bit text. The reader should stay
+// hexadecimal run every few bytes, and 16-bit text; then the wide edition's
+// reader (whole 16-bit units) on those and on UTF-8 text behind its mark. The reader should stay
 // within 3 times the plain read (we aim for 2), with its heap peak at most
 // the file's size plus a small constant: one buffer, decoded in place.
 //
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "source/export_file.h"
+#include "source/wide_export_file.h"
 
 // ---- heap accounting ---------------------------------------------------------
 // Every allocation carries its size in front, so the live total and its peak
@@ -110,6 +112,9 @@ std::string file_bytes(const std::string& kind) {
     if (kind == "plain")
         return repeated_text(HEADER, "\tls_value = 'abcdef' + string(li_count) // no runs\r\n");
     if (kind == "runs") return repeated_text("HA" + HEADER, "ab$$HEX1$$e900$$ENDHEX$$");
+    if (kind == "utf8")
+        return "\xEF\xBB\xBF" +
+               repeated_text(HEADER, "\tls_value = '\xE4\xB8\xAD\xE6\x96\x87' + string(li_count)\r\n");
     return widened(repeated_text(HEADER, "\tls_value = 'abcdef' + string(li_count)\r\n")
                        .substr(0, TARGET_SIZE / 2));
 }
@@ -124,6 +129,7 @@ std::string bench_file(const std::string& kind) {
 }
 
 const char* KINDS[] = {"plain", "runs", "wide"};
+const char* WIDE_KINDS[] = {"plain", "runs", "wide", "utf8"};
 
 // The file into one buffer; with `scan`, each byte is then looked at once
 // (the least any reader of the text does). On some virtual machines the
@@ -162,6 +168,26 @@ void read_export(benchmark::State& state, const char* kind) {
     state.counters["heap_peak_over_file"] = static_cast<double>(over_file);
 }
 
+// The wide edition holds the decoded units beside the file's bytes, so its
+// peak is about three times the file for 8-bit text.
+void read_wide_export(benchmark::State& state, const char* kind) {
+    const std::string path = bench_file(kind);
+    const auto size = static_cast<long long>(std::filesystem::file_size(path));
+    long long over_file = std::numeric_limits<long long>::min();
+    for (auto _ : state) {
+        const long long before = live_bytes.load();
+        peak_bytes = before;
+        {
+            WideExportDocument document;
+            if (!read_wide_export_file(path.c_str(), document)) state.SkipWithError("read failed");
+            benchmark::DoNotOptimize(document.entry_text);
+        }
+        over_file = std::max(over_file, peak_bytes.load() - before - size);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+    state.counters["heap_peak_over_file"] = static_cast<double>(over_file);
+}
+
 }  // namespace
 
 // Each kind's plain read runs right before its reader, so the two figures
@@ -176,6 +202,14 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("read_export_file/") + kind).c_str(),
                                      read_export, kind)
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (const char* kind : WIDE_KINDS) {
+        benchmark::RegisterBenchmark((std::string("plain_read/") + kind).c_str(), plain_read, kind,
+                                     false)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("read_wide_export_file/") + kind).c_str(),
+                                     read_wide_export, kind)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

@@ -17,10 +17,12 @@ using fuzz::require;
 
 namespace {
 
-void check_document(WideExportDocument& document) {
-    const std::size_t size = document.text.size();
+void check_document(const std::u16string& units) {
+    WideExportDocument document;
+    set_wide_text(document, units);
+    const std::size_t size = document.size;
     if (parse_wide_export_header(document) != 1) return;
-    const char16_t* text = document.text.data();
+    const char16_t* text = document.text.get();
     require(document.entry_text >= text && document.entry_text <= text + size);
     if (document.binary_section != nullptr)
         require(document.binary_section > document.entry_text &&
@@ -57,12 +59,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    WideExportDocument document;
+    std::u16string units;
     WideTextError error;
-    if (decode_wide_export_bytes(bytes, document.text, error)) {
-        require(find_unpaired_surrogate(document.text) == std::u16string_view::npos);
-        check_round_trip(document.text);
-        check_document(document);
+    if (decode_wide_export_bytes(bytes, units, error)) {
+        require(find_unpaired_surrogate(units) == std::u16string_view::npos);
+        check_round_trip(units);
+        check_document(units);
     }
     std::string text;
     for (bool wide : {false, true}) {

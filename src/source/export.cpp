@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/messages.h"
+#include "engine/utf.h"
 #include "entries/entry_types.h"
 #include "entries/selection.h"
 #include "orca/binding.h"
@@ -120,15 +121,22 @@ const char* directory_separator(std::string& directory) {
     return "\\";
 }
 
-// The wide library's text, whole, in the encoding asked for. The file is
-// built in memory so that a text that cannot be written leaves no file.
+// The wide library's text, whole, in the encoding asked for; a binary part
+// on its own without a header, but in the same encoding, as its text is
+// UTF-16 too. The file is built in memory so that a text that cannot be
+// written leaves no file.
 bool wide_file_bytes(const std::string& name, std::int32_t type, const EntryInfo& info,
                      const ExportedText& exported, ExportEncoding encoding, std::string& bytes) {
     std::u16string units(exported.length / 2, u'\0');
     std::memcpy(units.data(), exported.buffer.data(), units.size() * 2);
     std::size_t bad_line = 0;
-    if (wide_export_bytes(name, type, info.comment, units, encoding, bytes, bad_line))
+    if (type == ENTRY_TYPE_BIN) {
+        std::size_t bad_at = 0;
+        if (wide_text_bytes(units, encoding, bytes, bad_at)) return true;
+        bad_line = line_at(std::u16string_view(units), bad_at);
+    } else if (wide_export_bytes(name, type, info.comment, units, encoding, bytes, bad_line)) {
         return true;
+    }
     print_location();
     if (bad_line == 0)
         print_msg("can't write entry \"%s\": its name or comment does not convert\n",
@@ -143,7 +151,7 @@ bool wide_file_bytes(const std::string& name, std::int32_t type, const EntryInfo
 bool write_entry_file(std::FILE* file, const std::string& name, std::int32_t type,
                       const EntryInfo& info, const ExportedText& exported,
                       const std::string* wide_bytes) {
-    if (wide_bytes != nullptr && type != ENTRY_TYPE_BIN)
+    if (wide_bytes != nullptr)
         return std::fwrite(wide_bytes->data(), 1, wide_bytes->size(), file) == wide_bytes->size();
     if (type == ENTRY_TYPE_BIN) {
         std::size_t source_size = static_cast<std::size_t>(std::max(info.source_size, 0));

@@ -101,14 +101,14 @@ const char* decode_run(const char* run, char*& out) {
 }
 
 // The groups of one run as whole units, as decode_groups reads them.
-const char* decode_unit_groups(const char* group, long count, std::u16string& units) {
+const char* decode_unit_groups(const char* group, long count, char16_t*& out) {
     for (long unit = 0; unit < count; ++unit, group += 4) {
         int digits[4];
         for (int i = 0; i < 4; ++i) {
             digits[i] = hex_digit(group[i]);
             if (digits[i] < 0) return nullptr;
         }
-        units += static_cast<char16_t>((digits[2] * 16 + digits[3]) << 8 |
+        *out++ = static_cast<char16_t>((digits[2] * 16 + digits[3]) << 8 |
                                        (digits[0] * 16 + digits[1]));
     }
     if (std::strncmp(group, HEX_END, std::strlen(HEX_END)) != 0) return nullptr;
@@ -265,13 +265,13 @@ int decode_hex_runs(char* text) {
 
 const char* find_hex_run(const char* from) { return find_dollar_marker(from, HEX_START); }
 
-const char* decode_hex_run_units(const char* run, std::u16string& units) {
+const char* decode_hex_run_units(const char* run, char16_t*& out) {
     const char* digits = run + std::strlen(HEX_START);
     const char* count_end = find_dollar_marker(digits, HEX_COUNT_END);
     if (count_end == nullptr) return nullptr;
     long count = run_count(digits);
     if (count <= 0) return nullptr;
-    return decode_unit_groups(count_end + std::strlen(HEX_COUNT_END), count, units);
+    return decode_unit_groups(count_end + std::strlen(HEX_COUNT_END), count, out);
 }
 
 int parse_export_header(char* text, ExportDocument& document) {

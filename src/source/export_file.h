@@ -55,10 +55,11 @@ int decode_hex_runs(char* text);
 const char* find_hex_run(const char* from);
 
 // The wide edition's reading of the run at `run` (which starts with
-// "$$HEX"): each group is one whole 16-bit unit, low byte first, appended to
-// `units`. Gives the position behind the run, or null when it is malformed
-// by the same rules as decode_hex_runs.
-const char* decode_hex_run_units(const char* run, std::u16string& units);
+// "$$HEX"): each group is one whole 16-bit unit, low byte first, written at
+// `out`, which moves on; a run is longer than the units it gives, so room
+// for the run's length in units suffices. Gives the position behind the
+// run, or null when it is malformed by the same rules as decode_hex_runs.
+const char* decode_hex_run_units(const char* run, char16_t*& out);
 
 // Checks the header of the decoded, terminated `text` and fills the rest of
 // `document`, splitting off the binary section; 1, or 0 when the header is

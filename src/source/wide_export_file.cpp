@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "engine/messages.h"
 #include "engine/utf.h"
@@ -32,6 +33,8 @@ bool starts_with(std::string_view bytes, std::string_view mark) {
 
 bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+// A unit that check_wide_units must look at in its context.
+bool is_suspect(char16_t unit) { return (unit & 0xF800) == 0xD800 || unit == BYTE_ORDER_MARK; }
 
 bool fail(WideTextError& error, WideTextFault fault, std::size_t line) {
     error.fault = fault;
@@ -39,42 +42,117 @@ bool fail(WideTextError& error, WideTextFault fault, std::size_t line) {
     return false;
 }
 
-bool decode_utf16le(std::string_view bytes, std::u16string& units, WideTextError& error) {
-    if (bytes.size() % 2 != 0) return fail(error, WideTextFault::ODD_UTF16_SIZE, 0);
-    units.resize(bytes.size() / 2);
-    std::memcpy(units.data(), bytes.data(), bytes.size());
+// Where decoding writes: room for `capacity` units and a terminator. An
+// 8-bit file is read into the upper half of the same buffer and decoded
+// downwards in place: no byte gives more than one unit, so the units
+// written never reach the bytes still to be read.
+struct UnitBuffer {
+    std::unique_ptr<char16_t[]> units;
+    char16_t* out = nullptr;
+    bool suspect = false;  // a unit was written that needs the full check
+
+    bool allocate(std::size_t capacity) {
+        units.reset(new (std::nothrow) char16_t[capacity + 1]);
+        out = units.get();
+        return units != nullptr;
+    }
+    std::size_t size() const { return static_cast<std::size_t>(out - units.get()); }
+    // The upper half, for `count` bytes and a terminator behind them.
+    char* bytes(std::size_t count) { return reinterpret_cast<char*>(units.get()) + count; }
+    void append(std::u16string_view piece) {
+        for (char16_t unit : piece) suspect = suspect || is_suspect(unit);
+        std::memcpy(out, piece.data(), piece.size() * sizeof(char16_t));
+        out += piece.size();
+    }
+};
+
+// ASCII is the same in UTF-8 and in every 8-bit form: its bytes become
+// units directly. False at the first byte beyond it, with `done` bytes done.
+bool widen_ascii(std::string_view bytes, char16_t* out, std::size_t& done) {
+    for (done = 0; done < bytes.size(); ++done) {
+        const auto byte = static_cast<unsigned char>(bytes[done]);
+        if (byte >= 0x80) return false;
+        out[done] = byte;
+    }
     return true;
 }
 
-bool decode_utf8(std::string_view bytes, std::u16string& units, WideTextError& error) {
-    std::size_t bad_at = 0;
-    if (utf8_to_utf16(bytes, units, bad_at)) return true;
-    return fail(error, WideTextFault::BAD_UTF8, line_at(bytes, bad_at));
+// The line of a fault `bad_at` bytes into `pending`, the bytes not decoded
+// yet; those before it have been overwritten by their units.
+std::size_t fault_line(const UnitBuffer& buffer, std::string_view pending, std::size_t bad_at) {
+    const std::u16string_view done(buffer.units.get(), buffer.size());
+    return line_at(done, done.size()) + line_at(pending, bad_at) - 1;
 }
 
-// 8-bit text in the system's form with hexadecimal runs. As in the 8-bit
-// reader the text ends at its first NUL byte, and decoded units are never
-// searched again. `text` is terminated behind its view.
-bool decode_system_text(const char* text, std::string_view whole, std::u16string& units,
-                        WideTextError& error) {
-    units.clear();
-    units.reserve(std::strlen(text));
+// Only the stretches beyond ASCII go through the converter: no ASCII byte is
+// ever part of a longer UTF-8 sequence, so cutting there is safe.
+bool decode_utf8(std::string_view bytes, UnitBuffer& buffer, WideTextError& error) {
+    std::u16string piece;
+    while (!bytes.empty()) {
+        std::size_t done = 0;
+        const bool all_ascii = widen_ascii(bytes, buffer.out, done);
+        buffer.out += done;
+        if (all_ascii) return true;
+        bytes.remove_prefix(done);
+        std::size_t end = 1;
+        while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x80) ++end;
+        std::size_t bad_at = 0;
+        if (!utf8_to_utf16(bytes.substr(0, end), piece, bad_at))
+            return fail(error, WideTextFault::BAD_UTF8, fault_line(buffer, bytes, bad_at));
+        buffer.append(piece);
+        bytes.remove_prefix(end);
+    }
+    return true;
+}
+
+// A stretch of 8-bit text between runs. The ASCII before its first other
+// byte is taken as it is; the rest is converted whole, as the trail bytes of
+// a multi-byte code page may look like ASCII.
+bool decode_plain(std::string_view plain, UnitBuffer& buffer, std::u16string& piece,
+                  WideTextError& error) {
+    std::size_t done = 0;
+    const bool all_ascii = widen_ascii(plain, buffer.out, done);
+    buffer.out += done;
+    if (all_ascii) return true;
+    plain.remove_prefix(done);
+    std::size_t bad_at = 0;
+    if (!platform::system_to_utf16(plain, piece, bad_at))
+        return fail(error, WideTextFault::BAD_SYSTEM_TEXT, fault_line(buffer, plain, bad_at));
+    buffer.append(piece);
+    return true;
+}
+
+// 8-bit text in the system's form with hexadecimal runs, terminated. As in
+// the 8-bit reader the text ends at its first NUL byte, and decoded units
+// are never searched again.
+bool decode_system_text(const char* text, UnitBuffer& buffer, WideTextError& error) {
     std::u16string piece;
     const char* read = text;
     for (;;) {
         const char* run = find_hex_run(read);
         std::string_view plain(read, run != nullptr ? static_cast<std::size_t>(run - read)
                                                     : std::strlen(read));
-        std::size_t bad_at = 0;
-        if (!platform::system_to_utf16(plain, piece, bad_at)) {
-            std::size_t offset = static_cast<std::size_t>(read - whole.data()) + bad_at;
-            return fail(error, WideTextFault::BAD_SYSTEM_TEXT, line_at(whole, offset));
-        }
-        units += piece;
+        if (!decode_plain(plain, buffer, piece, error)) return false;
         if (run == nullptr) return true;
-        read = decode_hex_run_units(run, units);
+        char16_t* decoded = buffer.out;
+        read = decode_hex_run_units(run, buffer.out);
         if (read == nullptr) return fail(error, WideTextFault::BAD_HEX_RUN, 0);
+        for (; decoded != buffer.out; ++decoded) buffer.suspect = buffer.suspect || is_suspect(*decoded);
     }
+}
+
+// The units of a file's bytes (not UTF-16) by its first bytes; `bytes`
+// are in the buffer's upper half, terminated.
+bool decode_8bit_forms(std::string_view bytes, UnitBuffer& buffer, WideTextError& error) {
+    if (starts_with(bytes, "\xEF\xBB\xBF")) return decode_utf8(bytes.substr(3), buffer, error);
+    return decode_system_text(bytes.data() + (starts_with(bytes, "HA") ? 2 : 0), buffer, error);
+}
+
+// The checks the decoders could not make piecewise.
+bool finish_units(UnitBuffer& buffer, WideTextError& error) {
+    *buffer.out = u'\0';
+    if (!buffer.suspect) return true;
+    return check_wide_units(std::u16string_view(buffer.units.get(), buffer.size()), error);
 }
 
 // ---- header ----------------------------------------------------------------
@@ -123,12 +201,17 @@ bool take_comments(const char16_t*& cursor, std::u16string& comments) {
     return skip_prefix(cursor, "\r\n");
 }
 
-char16_t* find_binary_marker(char16_t* text) {
+// The marker's first unit, or null. The text ends at its first NUL unit,
+// so a marker behind one does not count; it is looked for with the known
+// size and the NUL only when a marker was found.
+char16_t* find_binary_marker(char16_t* text, std::size_t size) {
     static const std::u16string marker(BINARY_SECTION_MARKER,
                                        BINARY_SECTION_MARKER + std::strlen(BINARY_SECTION_MARKER));
-    std::u16string_view view(text);
-    std::size_t at = view.find(marker);
-    return at == std::u16string_view::npos ? nullptr : text + at;
+    const std::u16string_view view(text, size);
+    const std::size_t at = view.find(marker);
+    if (at == std::u16string_view::npos) return nullptr;
+    if (view.substr(0, at).find(u'\0') != std::u16string_view::npos) return nullptr;
+    return text + at;
 }
 
 bool to_system(const std::u16string& units, std::string& out) {
@@ -154,49 +237,119 @@ int report(const char* path, ReadFault fault) {
     return 0;
 }
 
-bool read_whole_file(std::FILE* file, std::string& bytes) {
+bool file_size(std::FILE* file, std::uint64_t& size) {
     if (std::fseek(file, 0, SEEK_END) != 0) return false;
     long end = std::ftell(file);
     if (end < 0 || std::fseek(file, 0, SEEK_SET) != 0) return false;
-    bytes.resize(static_cast<std::size_t>(end));
-    return std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    size = static_cast<std::uint64_t>(end);
+    return true;
+}
+
+bool starts_utf16(std::FILE* file) {
+    unsigned char mark[2] = {0, 0};
+    const bool marked = std::fread(mark, 1, 2, file) == 2 && mark[0] == 0xFF && mark[1] == 0xFE;
+    return std::fseek(file, 0, SEEK_SET) == 0 && marked;
+}
+
+// UTF-16LE is read straight into the units, the one copy of the text, and
+// checked whole.
+int load_utf16(std::FILE* file, const char* path, std::uint64_t size, UnitBuffer& buffer) {
+    WideTextError error;
+    if (size % 2 != 0) {
+        report_wide_text_error(path, {WideTextFault::ODD_UTF16_SIZE, 0});
+        return 0;
+    }
+    const std::size_t count = static_cast<std::size_t>(size - 2) / 2;
+    if (!buffer.allocate(count) || std::fseek(file, 2, SEEK_SET) != 0 ||
+        std::fread(buffer.units.get(), 2, count, file) != count)
+        return report(path, ReadFault::CANT_READ);
+    buffer.out += count;
+    buffer.suspect = true;
+    if (finish_units(buffer, error)) return 1;
+    report_wide_text_error(path, error);
+    return 0;
+}
+
+// Every other form is read into the upper half of the units' buffer.
+int load_8bit_forms(std::FILE* file, const char* path, std::uint64_t size, UnitBuffer& buffer) {
+    const auto count = static_cast<std::size_t>(size);
+    if (!buffer.allocate(count)) {
+        report_wide_text_error(path, {WideTextFault::NO_MEMORY, 0});
+        return 0;
+    }
+    char* bytes = buffer.bytes(count);
+    if (std::fread(bytes, 1, count, file) != count) return report(path, ReadFault::CANT_READ);
+    bytes[count] = '\0';
+    WideTextError error;
+    if (decode_8bit_forms(std::string_view(bytes, count), buffer, error) &&
+        finish_units(buffer, error))
+        return 1;
+    report_wide_text_error(path, error);
+    return 0;
+}
+
+// Loads and decodes the file; 0 after reporting why (nothing for a
+// malformed run).
+int load_units(std::FILE* file, const char* path, UnitBuffer& buffer) {
+    std::uint64_t size = 0;
+    if (!file_size(file, size)) return report(path, ReadFault::CANT_READ);
+    if (size > MAX_FILE_SIZE) return report(path, ReadFault::TOO_LARGE);
+    if (starts_utf16(file)) return load_utf16(file, path, size, buffer);
+    return load_8bit_forms(file, path, size, buffer);
+}
+
+void take_units(WideExportDocument& document, UnitBuffer& buffer) {
+    document.size = buffer.size();
+    document.text = std::move(buffer.units);
 }
 
 }  // namespace
 
-bool decode_wide_export_bytes(std::string_view bytes, std::u16string& units,
-                              WideTextError& error) {
-    error = {};
-    bool decoded = false;
-    if (starts_with(bytes, "\xFF\xFE")) {
-        decoded = decode_utf16le(bytes.substr(2), units, error);
-    } else if (starts_with(bytes, "\xEF\xBB\xBF")) {
-        decoded = decode_utf8(bytes.substr(3), units, error);
-    } else {
-        std::string text(bytes.substr(starts_with(bytes, "HA") ? 2 : 0));
-        decoded = decode_system_text(text.c_str(), text, units, error);
-    }
-    return decoded && check_wide_units(units, error);
-}
-
-// One pass over the decoded units: a surrogate must pair, and a byte-order
-// mark may only have been the file's first bytes, which are gone by now.
 bool check_wide_units(std::u16string_view units, WideTextError& error) {
     for (std::size_t at = 0; at < units.size(); ++at) {
         const char16_t unit = units[at];
+        if (!is_suspect(unit)) continue;
         if (unit == BYTE_ORDER_MARK)
             return fail(error, WideTextFault::INNER_BYTE_ORDER_MARK, line_at(units, at));
-        if (is_high_surrogate(unit) && at + 1 < units.size() && is_low_surrogate(units[at + 1])) {
+        if (is_high_surrogate(unit) && at + 1 < units.size() && is_low_surrogate(units[at + 1]))
             ++at;
-        } else if (is_high_surrogate(unit) || is_low_surrogate(unit)) {
+        else
             return fail(error, WideTextFault::UNPAIRED_SURROGATE, line_at(units, at));
-        }
     }
     return true;
 }
 
+bool decode_wide_export_bytes(std::string_view bytes, std::u16string& units,
+                              WideTextError& error) {
+    error = {};
+    UnitBuffer buffer;
+    if (starts_with(bytes, "\xFF\xFE")) {
+        if (bytes.size() % 2 != 0) return fail(error, WideTextFault::ODD_UTF16_SIZE, 0);
+        if (!buffer.allocate(bytes.size() / 2 - 1)) return fail(error, WideTextFault::NO_MEMORY, 0);
+        std::memcpy(buffer.units.get(), bytes.data() + 2, bytes.size() - 2);
+        buffer.out += bytes.size() / 2 - 1;
+        buffer.suspect = true;
+    } else {
+        if (!buffer.allocate(bytes.size())) return fail(error, WideTextFault::NO_MEMORY, 0);
+        char* upper = buffer.bytes(bytes.size());
+        std::memcpy(upper, bytes.data(), bytes.size());
+        upper[bytes.size()] = '\0';
+        if (!decode_8bit_forms(std::string_view(upper, bytes.size()), buffer, error)) return false;
+    }
+    if (!finish_units(buffer, error)) return false;
+    units.assign(buffer.units.get(), buffer.size());
+    return true;
+}
+
+void set_wide_text(WideExportDocument& document, std::u16string_view units) {
+    document.text.reset(new char16_t[units.size() + 1]);
+    std::memcpy(document.text.get(), units.data(), units.size() * sizeof(char16_t));
+    document.text[units.size()] = u'\0';
+    document.size = units.size();
+}
+
 int parse_wide_export_header(WideExportDocument& document) {
-    char16_t* text = document.text.data();
+    char16_t* text = document.text.get();
     const char16_t* cursor = text;
     std::u16string name;
     std::u16string comments;
@@ -211,7 +364,8 @@ int parse_wide_export_header(WideExportDocument& document) {
         return -1;
     char16_t* entry_text = text + (cursor - text);
     document.entry_text = entry_text;
-    document.binary_section = find_binary_marker(entry_text);
+    document.binary_section =
+        find_binary_marker(entry_text, document.size - static_cast<std::size_t>(cursor - text));
     if (document.binary_section != nullptr) document.binary_section[-1] = u'\0';
     return 1;
 }
@@ -223,6 +377,9 @@ void report_wide_text_error(const char* path, const WideTextError& error) {
     switch (error.fault) {
         case WideTextFault::NONE:
         case WideTextFault::BAD_HEX_RUN: break;
+        case WideTextFault::NO_MEMORY:
+            print_msg("not enough memory to read file \"%s\"\n", path);
+            break;
         case WideTextFault::ODD_UTF16_SIZE:
             print_msg("UTF-16 file \"%s\" has an odd number of bytes\n", path);
             break;
@@ -249,15 +406,10 @@ int read_wide_export_file(const char* path, WideExportDocument& document) {
     document.entry_type = -1;
     FilePtr file(platform::open_file(path, "rb"));
     if (!file) return report(path, ReadFault::CANT_OPEN);
-    std::string bytes;
-    if (!read_whole_file(file.get(), bytes)) return report(path, ReadFault::CANT_READ);
+    UnitBuffer buffer;
+    if (!load_units(file.get(), path, buffer)) return 0;
     file.reset();
-    if (bytes.size() > MAX_FILE_SIZE) return report(path, ReadFault::TOO_LARGE);
-    WideTextError error;
-    if (!decode_wide_export_bytes(bytes, document.text, error)) {
-        report_wide_text_error(path, error);
-        return 0;
-    }
+    take_units(document, buffer);
     int parsed = parse_wide_export_header(document);
     if (parsed == 0) return report(path, ReadFault::WRONG_HEADER);
     if (parsed < 0) return report(path, ReadFault::UNSPELLABLE);

@@ -12,11 +12,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 struct WideExportDocument {
-    std::u16string text;  // the whole file decoded; ends early at a NUL unit
+    // The whole file decoded and terminated; as text it ends at its first
+    // NUL unit. Not filled beforehand, so only what is decoded is touched.
+    std::unique_ptr<char16_t[]> text;
+    std::size_t size = 0;  // units in `text`, up to the terminator
     char16_t* entry_text = nullptr;  // into `text`, behind the header and comment lines
     // At the binary section's marker, the unit before it having become the
     // terminator of the entry text; null when there is none.
@@ -29,6 +33,7 @@ struct WideExportDocument {
 // Why decoding a file's bytes failed, and where.
 enum class WideTextFault {
     NONE,
+    NO_MEMORY,
     ODD_UTF16_SIZE,
     BAD_UTF8,
     BAD_SYSTEM_TEXT,  // not in the system's 8-bit form
@@ -51,6 +56,9 @@ bool check_wide_units(std::u16string_view units, WideTextError& error);
 // with `error` set when the bytes cannot be read without changing a character.
 bool decode_wide_export_bytes(std::string_view bytes, std::u16string& units,
                               WideTextError& error);
+
+// Makes `units` the document's text.
+void set_wide_text(WideExportDocument& document, std::u16string_view units);
 
 // Checks the header of the decoded `document.text` and fills the rest of
 // `document`; 1, 0 when the header is wrong, -1 when the name or the comment

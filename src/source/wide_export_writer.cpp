@@ -120,14 +120,8 @@ void append_hexascii(std::u16string_view units, std::string& out) {
     }
 }
 
-bool wide_export_bytes(const std::string& name, std::int32_t type, const std::string& comments,
-                       std::u16string_view text, ExportEncoding encoding, std::string& out,
-                       std::size_t& bad_line) {
-    bad_line = 0;
-    std::u16string units;
-    if (!header_units(name, type, comments, units)) return false;
-    const std::size_t header_size = units.size();
-    units += text;
+bool wide_text_bytes(std::u16string_view units, ExportEncoding encoding, std::string& out,
+                     std::size_t& bad_at) {
     out.clear();
     switch (encoding) {
         case ExportEncoding::UTF16:
@@ -140,15 +134,24 @@ bool wide_export_bytes(const std::string& name, std::int32_t type, const std::st
             return true;
         case ExportEncoding::UTF8: {
             std::string utf8;
-            std::size_t bad_at = 0;
-            if (!utf16_to_utf8(units, utf8, bad_at)) {
-                if (bad_at >= header_size)
-                    bad_line = line_at(text, bad_at - header_size);
-                return false;
-            }
+            if (!utf16_to_utf8(units, utf8, bad_at)) return false;
             out = "\xEF\xBB\xBF" + utf8;
             return true;
         }
     }
+    return false;
+}
+
+bool wide_export_bytes(const std::string& name, std::int32_t type, const std::string& comments,
+                       std::u16string_view text, ExportEncoding encoding, std::string& out,
+                       std::size_t& bad_line) {
+    bad_line = 0;
+    std::u16string units;
+    if (!header_units(name, type, comments, units)) return false;
+    const std::size_t header_size = units.size();
+    units += text;
+    std::size_t bad_at = 0;
+    if (wide_text_bytes(units, encoding, out, bad_at)) return true;
+    if (bad_at >= header_size) bad_line = line_at(text, bad_at - header_size);
     return false;
 }

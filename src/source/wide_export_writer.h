@@ -36,6 +36,11 @@ bool wide_export_bytes(const std::string& name, std::int32_t type, const std::st
                        std::u16string_view text, ExportEncoding encoding, std::string& out,
                        std::size_t& bad_line);
 
+// `units` alone in `encoding`, mark included: a binary part exported on
+// its own. False, with `bad_at` set, when UTF-8 meets an unpaired surrogate.
+bool wide_text_bytes(std::u16string_view units, ExportEncoding encoding, std::string& out,
+                     std::size_t& bad_at);
+
 // Units as "HA" text: ASCII as it is, the rest in hexadecimal runs; reading
 // it back gives the same units.
 void append_hexascii(std::u16string_view units, std::string& out);

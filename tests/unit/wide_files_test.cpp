@@ -16,6 +16,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Texts in the system's 8-bit form differ per system (UTF-8 on POSIX, the
+// ANSI code page on Windows), so expectations are made through it.
+std::string to_system(std::u16string_view units) {
+    std::string text;
+    std::size_t bad_at = 0;
+    EXPECT_TRUE(platform::utf16_to_system(units, text, bad_at));
+    return text;
+}
+
 std::string utf16le(std::u16string_view units) {
     std::string bytes;
     for (char16_t unit : units) {
@@ -38,7 +47,12 @@ TEST(WideExportBytes, EachEncodingGivesWholeUnits) {
         {"UTF-8 behind its mark", "\xEF\xBB\xBF" "a\xE4\xB8\xAD", u"a\u4E2D"},
         {"a run is whole units", "x$$HEX3$$2d4e3dd800de$$ENDHEX$$y", u"x\u4E2D\U0001F600y"},
         {"HA is skipped", "HAx$$HEX1$$a000$$ENDHEX$$y", u"x\u00A0y"},
-        {"8-bit text in the system's form", "a\xC3\xA9", u"a\u00E9"},
+        {"8-bit text in the system's form", "a" + to_system(u"\u00E9"), u"a\u00E9"},
+        // Decoded in place: the units overtake the bytes they came from.
+        {"beyond ASCII late in a long text",
+         std::string(300, 'a') + to_system(u"\u00E9") + std::string(300, 'b') +
+             "$$HEX1$$2d4e$$ENDHEX$$c",
+         std::u16string(300, u'a') + u"\u00E9" + std::u16string(300, u'b') + u"\u4E2Dc"},
         {"a zero group stays (the header reads up to it)", "a$$HEX1$$0000$$ENDHEX$$b", std::u16string(u"a\0b", 3)},
         {"runs are not decoded in UTF-16", "\xFF\xFE" + utf16le(u"$$HEX1$$4100$$ENDHEX$$"),
          u"$$HEX1$$4100$$ENDHEX$$"},
@@ -61,7 +75,7 @@ TEST(WideExportBytes, WhatWouldChangeACharacterIsRefusedWithItsLine) {
     } cases[] = {
         {"odd UTF-16", "\xFF\xFE" "a\0b", WideTextFault::ODD_UTF16_SIZE, 0},
         {"bad UTF-8", "\xEF\xBB\xBF" "a\r\nb\xC3(", WideTextFault::BAD_UTF8, 2},
-        {"bad 8-bit", "a\nb\nc\xFF", WideTextFault::BAD_SYSTEM_TEXT, 3},
+        {"bad 8-bit", std::string(200, 'x') + "\nb\nc\xFF", WideTextFault::BAD_SYSTEM_TEXT, 3},
         {"unpaired in UTF-16", "\xFF\xFE" + utf16le(u"a\nb") + std::string("\x00\xD8", 2),
          WideTextFault::UNPAIRED_SURROGATE, 2},
         {"unpaired from a run", "a\n$$HEX1$$00dc$$ENDHEX$$", WideTextFault::UNPAIRED_SURROGATE, 2},
@@ -73,6 +87,11 @@ TEST(WideExportBytes, WhatWouldChangeACharacterIsRefusedWithItsLine) {
     for (const Case& c : cases) {
         std::u16string units;
         WideTextError error;
+        std::size_t bad_at = 0;
+        // Every byte is some character in a single-byte code page.
+        if (c.fault == WideTextFault::BAD_SYSTEM_TEXT &&
+            platform::system_to_utf16(c.bytes, units, bad_at))
+            continue;
         EXPECT_FALSE(decode_wide_export_bytes(c.bytes, units, error)) << c.what;
         EXPECT_EQ(error.fault, c.fault) << c.what;
         EXPECT_EQ(error.line, c.line) << c.what;
@@ -83,11 +102,12 @@ TEST(WideExportBytes, WhatWouldChangeACharacterIsRefusedWithItsLine) {
 
 TEST(WideExportHeader, SplitsLikeThe8BitReaderAndGivesTheSystemsForm) {
     WideExportDocument document;
-    document.text = u"$PBExportHeader$\u540D\u524D.sru \r\n$PBExportComments$\U0001F600~t\r\n"
-                    u"text\r\nStart of PowerBuilder Binary Data Section";
+    set_wide_text(document,
+                  u"$PBExportHeader$\u00E9t\u00E9.sru \r\n$PBExportComments$\u00B0~t\r\n"
+                  u"text\r\nStart of PowerBuilder Binary Data Section");
     ASSERT_EQ(parse_wide_export_header(document), 1);
-    EXPECT_EQ(document.entry_name, "\xE5\x90\x8D\xE5\x89\x8D");
-    EXPECT_EQ(document.comments, "\xF0\x9F\x98\x80~t");
+    EXPECT_EQ(document.entry_name, to_system(u"\u00E9t\u00E9"));
+    EXPECT_EQ(document.comments, to_system(u"\u00B0~t"));
     EXPECT_EQ(document.entry_type, 6);
     EXPECT_EQ(std::u16string(document.entry_text), u"text\r");
     ASSERT_NE(document.binary_section, nullptr);
@@ -101,13 +121,13 @@ TEST(WideExportHeader, SplitsLikeThe8BitReaderAndGivesTheSystemsForm) {
     };
     for (const char16_t* text : wrong) {
         WideExportDocument refused;
-        refused.text = text;
+        set_wide_text(refused, text);
         EXPECT_EQ(parse_wide_export_header(refused), 0);
     }
     WideExportDocument long_name;
-    long_name.text = u"$PBExportHeader$" + std::u16string(299, u'\u4E2D') + u".srw\r\n";
+    set_wide_text(long_name, u"$PBExportHeader$" + std::u16string(299, u'\u4E2D') + u".srw\r\n");
     EXPECT_EQ(parse_wide_export_header(long_name), 1);
-    long_name.text = u"$PBExportHeader$" + std::u16string(300, u'\u4E2D') + u".srw\r\n";
+    set_wide_text(long_name, u"$PBExportHeader$" + std::u16string(300, u'\u4E2D') + u".srw\r\n");
     EXPECT_EQ(parse_wide_export_header(long_name), 0);
 }
 
@@ -192,10 +212,10 @@ TEST(ListText, MarkedFilesAreDecodedByEdition) {
         std::string text;
     } cases[] = {
         {"UTF-16, 8-bit edition", "\xFF\xFE" + utf16le(u"a\u00E9\r\nb\x1A" u"c"), false,
-         "a\xC3\xA9\nb"},
-        {"UTF-16, wide edition", "\xFF\xFE" + utf16le(u"\u4E2D\r\n"), true, "\xE4\xB8\xAD\n"},
+         to_system(u"a\u00E9\nb")},
+        {"UTF-16, wide edition", "\xFF\xFE" + utf16le(u"\u00E9\r\n"), true, to_system(u"\u00E9\n")},
         {"UTF-8 mark skipped", "\xEF\xBB\xBF" "a\xFF\r\n", false, "a\xFF\n"},
-        {"UTF-8 decoded", "\xEF\xBB\xBF" "a\xC3\xA9\r\n", true, "a\xC3\xA9\n"},
+        {"UTF-8 decoded", "\xEF\xBB\xBF" "a\xC3\xA9\r\n", true, to_system(u"a\u00E9\n")},
     };
     for (const Case& c : cases) {
         std::string text;
