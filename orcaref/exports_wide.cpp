@@ -62,7 +62,8 @@ struct KeptExeInfo {
 };
 
 // Filled in place: `info` points into `texts`, so the record must not move.
-void keep_exe_info(const ExeInfoW& wide, KeptExeInfo& out) {
+// Unused by the variant that lacks PBORCA_SetExeInfo.
+[[maybe_unused]] void keep_exe_info(const ExeInfoW& wide, KeptExeInfo& out) {
     const std::array<const OrcaChar16*, EXE_INFO_FIELDS> fields = {
         wide.company_name,    wide.product_name,        wide.description,
         wide.copyright,       wide.file_version,        wide.file_version_num,
@@ -99,14 +100,17 @@ ORCAREF_EXPORT std::int32_t TARVIK_WINAPI PBORCA_ConfigureSession(OrcaHandle ses
 }
 static_assert(std::is_same_v<decltype(&PBORCA_ConfigureSession), PBORCA_ConfigureSession_t>);
 
+#ifndef ORCAREF_OMIT_SESSIONOPEN
 ORCAREF_EXPORT OrcaHandle TARVIK_WINAPI PBORCA_SessionOpen() { return open_session_traced(); }
 static_assert(std::is_same_v<decltype(&PBORCA_SessionOpen), PBORCA_SessionOpen_t>);
+#endif
 
 ORCAREF_EXPORT void TARVIK_WINAPI PBORCA_SessionClose(OrcaHandle session) {
     close_session_traced(session);
 }
 static_assert(std::is_same_v<decltype(&PBORCA_SessionClose), PBORCA_SessionClose_t>);
 
+#ifndef ORCAREF_OMIT_SESSIONGETERROR
 ORCAREF_EXPORT void TARVIK_WINAPI PBORCA_SessionGetError(OrcaHandle session, OrcaChar16* buffer,
                                                          std::int32_t buffer_units) {
     if (const Session* open = find_session(session)) {
@@ -117,6 +121,7 @@ ORCAREF_EXPORT void TARVIK_WINAPI PBORCA_SessionGetError(OrcaHandle session, Orc
     });
 }
 static_assert(std::is_same_v<decltype(&PBORCA_SessionGetError), PBORCA_SessionGetErrorW_t>);
+#endif
 
 ORCAREF_EXPORT std::int32_t TARVIK_WINAPI PBORCA_SessionSetLibraryList(
     OrcaHandle session, const OrcaChar16* const* libraries, std::int32_t count) {
@@ -347,6 +352,7 @@ ORCAREF_EXPORT std::int32_t TARVIK_WINAPI PBORCA_ExecutableCreate(
 }
 static_assert(std::is_same_v<decltype(&PBORCA_ExecutableCreate), PBORCA_ExecutableCreateW_t>);
 
+#ifndef ORCAREF_OMIT_SETEXEINFO
 ORCAREF_EXPORT std::int32_t TARVIK_WINAPI PBORCA_SetExeInfo(OrcaHandle session,
                                                             const ExeInfoW* info) {
     KeptExeInfo kept_info;
@@ -357,5 +363,6 @@ ORCAREF_EXPORT std::int32_t TARVIK_WINAPI PBORCA_SetExeInfo(OrcaHandle session,
         [&] { return Arguments{trace_exe_info(given)}; });
 }
 static_assert(std::is_same_v<decltype(&PBORCA_SetExeInfo), PBORCA_SetExeInfoW_t>);
+#endif
 
 }  // extern "C"

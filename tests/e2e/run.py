@@ -624,7 +624,7 @@ def case_environment(options, case_dir, root, case):
     }
     env.update(generation_libraries(options.orca))
     for name, suffix in VARIANT_SUFFIXES.items():
-        env[name] = variant_path(env["ORCA_ANSI"], suffix)
+        env[name] = variant_path(options.orca, suffix)
     # A sanitizer build keeps the options it was given.
     env.update({k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")})
     if options.launcher:
