@@ -66,7 +66,9 @@ Entry entry_to_import(const Library& library, const char* entry_name, std::int32
     } else if (const Entry* old = find_entry(library, entry_key(entry_name, entry_type))) {
         entry.comment = old->comment;
     }
-    if (source_length > 0) entry.source = stored_source(source, static_cast<std::size_t>(source_length));
+    if (source_length > 0) {
+        entry.source = stored_source(source, static_cast<std::size_t>(source_length));
+    }
     entry.create_time = static_cast<std::int32_t>(std::time(nullptr));
     return entry;
 }

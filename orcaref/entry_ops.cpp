@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "paths.h"
 #include "text.h"
 #include "wide_text.h"
 
@@ -73,7 +72,8 @@ std::vector<Entry> entries_to_copy(const Library& library, const EntryKey& key) 
 // An empty text in a buffer counted in bytes: as much of a NUL as fits.
 void clear_buffer(char* buffer, std::int32_t size) {
     if (size < 1) return;
-    std::memset(buffer, 0, std::min<std::size_t>(static_cast<std::size_t>(size), SOURCE_UNIT_BYTES));
+    const auto bytes = static_cast<std::size_t>(size);
+    std::memset(buffer, 0, std::min(bytes, SOURCE_UNIT_BYTES));
 }
 
 }  // namespace

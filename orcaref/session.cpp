@@ -59,8 +59,9 @@ Session* find_session(OrcaHandle handle) {
 bool resolve_given_path(const char* given, std::string& path, Outcome& outcome) {
     std::string spelled;
     if (!system_spelling(given, spelled)) {
-        outcome = failure(RESULT_INVALID_ARGUMENT,
-                          "path " + quoted(given) + " cannot be spelled in the system's character set");
+        outcome = failure(RESULT_INVALID_ARGUMENT, "path " + quoted(given) +
+                                                       " cannot be spelled in the system's "
+                                                       "character set");
         return false;
     }
     path = resolve_path(spelled);

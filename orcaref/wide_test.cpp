@@ -157,7 +157,8 @@ TEST_F(Wide, NamesCommentsAndSourcesBeyondLatin1GoThroughEveryCall) {
 
     // The name is found without regard to ASCII case, as in the 8-bit build.
     std::int32_t result = 0;
-    const std::string exported = export_bytes(u"W_\u4E3B\u7A97\u53E3", info.source_size + 2, result);
+    const std::string exported =
+        export_bytes(u"W_\u4E3B\u7A97\u53E3", info.source_size + 2, result);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(exported, little_endian(source) + std::string(2, '\0'));
 }
@@ -252,7 +253,8 @@ TEST_F(Wide, CompileMessagesComeAsUtf16) {
 TEST_F(Wide, APathTheSystemCannotSpellIsRefused) {
     const u16string path = u"a" + u16string(1, char16_t(0xD800)) + u".pbl";
     EXPECT_EQ(PBORCA_LibraryCreate(session_, path.c_str(), nullptr), -1);
-    EXPECT_EQ(error_text(), u"path \"" + path + u"\" cannot be spelled in the system's character set");
+    EXPECT_EQ(error_text(),
+              u"path \"" + path + u"\" cannot be spelled in the system's character set");
     const char16_t* list[] = {u"a.pbl", path.c_str()};
     EXPECT_EQ(PBORCA_SessionSetLibraryList(session_, list, 2), -1);
     EXPECT_EQ(PBORCA_LibraryEntryDelete(session_, path.c_str(), u"w_main", 7), -1);
@@ -285,7 +287,8 @@ TEST_F(Wide, BuildsTakeTheExtraPointerAndWriteTextsAsUtf8) {
                                       collect_link_messages, &link_messages, flags, 1, 0,
                                       nullptr),
               -11);
-    EXPECT_EQ(link_messages, std::vector<u16string>{u"link error: entry w_bad of a.pbl is not compiled"});
+    EXPECT_EQ(link_messages,
+              std::vector<u16string>{u"link error: entry w_bad of a.pbl is not compiled"});
 }
 
 TEST_F(Wide, ConfigureSessionIsThereAndChangesNothing) {

@@ -143,7 +143,8 @@ std::u16string_view caller_units(const char16_t* text) {
 void copy_to_buffer(std::string_view text, char16_t* buffer, std::int64_t units) {
     if (buffer == nullptr || units < 1) return;
     const std::u16string converted = internal_to_utf16(text);
-    std::size_t length = std::min<std::size_t>(converted.size(), static_cast<std::size_t>(units - 1));
+    const auto room = static_cast<std::size_t>(units - 1);
+    std::size_t length = std::min(converted.size(), room);
     if (length > 0 && length < converted.size() && is_high_surrogate(converted[length - 1]) &&
         is_low_surrogate(converted[length])) {
         --length;
