@@ -142,8 +142,8 @@ bool wide_file_bytes(const std::string& name, std::int32_t type, const EntryInfo
         print_msg("can't write entry \"%s\": its name or comment does not convert\n",
                   name.c_str());
     else
-        print_msg("can't write entry \"%s\" as UTF-8: unpaired surrogate in line %zu\n",
-                  name.c_str(), bad_line);
+        print_msg("can't write entry \"%s\" as UTF-8: unpaired surrogate in line %lu\n",
+                  name.c_str(), static_cast<unsigned long>(bad_line));
     return false;
 }
 

@@ -137,7 +137,8 @@ bool decode_system_text(const char* text, UnitBuffer& buffer, WideTextError& err
         char16_t* decoded = buffer.out;
         read = decode_hex_run_units(run, buffer.out);
         if (read == nullptr) return fail(error, WideTextFault::BAD_HEX_RUN, 0);
-        for (; decoded != buffer.out; ++decoded) buffer.suspect = buffer.suspect || is_suspect(*decoded);
+        for (; decoded != buffer.out; ++decoded)
+            buffer.suspect = buffer.suspect || is_suspect(*decoded);
     }
 }
 
@@ -372,6 +373,7 @@ int parse_wide_export_header(WideExportDocument& document) {
 
 void report_wide_text_error(const char* path, const WideTextError& error) {
     if (error.fault == WideTextFault::NONE || error.fault == WideTextFault::BAD_HEX_RUN) return;
+    const auto line = static_cast<unsigned long>(error.line);
     print_location();
     switch (error.fault) {
         case WideTextFault::NONE:
@@ -383,20 +385,20 @@ void report_wide_text_error(const char* path, const WideTextError& error) {
             print_msg("UTF-16 file \"%s\" has an odd number of bytes\n", path);
             break;
         case WideTextFault::BAD_UTF8:
-            print_msg("invalid UTF-8 in file \"%s\", line %zu\n", path, error.line);
+            print_msg("invalid UTF-8 in file \"%s\", line %lu\n", path, line);
             break;
         case WideTextFault::BAD_SYSTEM_TEXT:
-            print_msg("invalid 8-bit text in file \"%s\", line %zu\n", path, error.line);
+            print_msg("invalid 8-bit text in file \"%s\", line %lu\n", path, line);
             break;
         case WideTextFault::UNPAIRED_SURROGATE:
-            print_msg("unpaired surrogate in file \"%s\", line %zu\n", path, error.line);
+            print_msg("unpaired surrogate in file \"%s\", line %lu\n", path, line);
             break;
         case WideTextFault::INNER_BYTE_ORDER_MARK:
-            print_msg("byte-order mark inside file \"%s\", line %zu\n", path, error.line);
+            print_msg("byte-order mark inside file \"%s\", line %lu\n", path, line);
             break;
         case WideTextFault::UNSPELLABLE:
-            print_msg("file \"%s\", line %zu, has characters the system's 8-bit form lacks\n",
-                      path, error.line);
+            print_msg("file \"%s\", line %lu, has characters the system's 8-bit form lacks\n",
+                      path, line);
             break;
     }
 }
