@@ -127,9 +127,9 @@ TEST(WideExportHeader, SplitsLikeThe8BitReaderAndGivesTheSystemsForm) {
         EXPECT_EQ(parse_wide_export_header(refused), 0);
     }
     WideExportDocument long_name;
-    set_wide_text(long_name, u"$PBExportHeader$" + std::u16string(299, u'\u4E2D') + u".srw\r\n");
+    set_wide_text(long_name, u"$PBExportHeader$" + std::u16string(299, u'\u00E9') + u".srw\r\n");
     EXPECT_EQ(parse_wide_export_header(long_name), 1);
-    set_wide_text(long_name, u"$PBExportHeader$" + std::u16string(300, u'\u4E2D') + u".srw\r\n");
+    set_wide_text(long_name, u"$PBExportHeader$" + std::u16string(300, u'\u00E9') + u".srw\r\n");
     EXPECT_EQ(parse_wide_export_header(long_name), 0);
 }
 
