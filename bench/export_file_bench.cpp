@@ -114,7 +114,8 @@ std::string file_bytes(const std::string& kind) {
     if (kind == "runs") return repeated_text("HA" + HEADER, "ab$$HEX1$$e900$$ENDHEX$$");
     if (kind == "utf8")
         return "\xEF\xBB\xBF" +
-               repeated_text(HEADER, "\tls_value = '\xE4\xB8\xAD\xE6\x96\x87' + string(li_count)\r\n");
+               repeated_text(HEADER,
+                             "\tls_value = '\xE4\xB8\xAD\xE6\x96\x87' + string(li_count)\r\n");
     return widened(repeated_text(HEADER, "\tls_value = 'abcdef' + string(li_count)\r\n")
                        .substr(0, TARGET_SIZE / 2));
 }

@@ -137,7 +137,8 @@ bool decode_system_text(const char* text, UnitBuffer& buffer, WideTextError& err
         char16_t* decoded = buffer.out;
         read = decode_hex_run_units(run, buffer.out);
         if (read == nullptr) return fail(error, WideTextFault::BAD_HEX_RUN, 0);
-        for (; decoded != buffer.out; ++decoded) buffer.suspect = buffer.suspect || is_suspect(*decoded);
+        for (; decoded != buffer.out; ++decoded)
+            buffer.suspect = buffer.suspect || is_suspect(*decoded);
     }
 }
 
@@ -372,7 +373,7 @@ int parse_wide_export_header(WideExportDocument& document) {
 
 void report_wide_text_error(const char* path, const WideTextError& error) {
     if (error.fault == WideTextFault::NONE || error.fault == WideTextFault::BAD_HEX_RUN) return;
-    const auto line = static_cast<unsigned long>(error.line);  // %zu is not on every C runtime
+    const auto line = static_cast<unsigned long>(error.line);
     print_location();
     switch (error.fault) {
         case WideTextFault::NONE:

@@ -53,7 +53,8 @@ TEST(WideExportBytes, EachEncodingGivesWholeUnits) {
          std::string(300, 'a') + to_system(u"\u00E9") + std::string(300, 'b') +
              "$$HEX1$$2d4e$$ENDHEX$$c",
          std::u16string(300, u'a') + u"\u00E9" + std::u16string(300, u'b') + u"\u4E2Dc"},
-        {"a zero group stays (the header reads up to it)", "a$$HEX1$$0000$$ENDHEX$$b", std::u16string(u"a\0b", 3)},
+        {"a zero group stays (the header reads up to it)", "a$$HEX1$$0000$$ENDHEX$$b",
+         std::u16string(u"a\0b", 3)},
         {"runs are not decoded in UTF-16", "\xFF\xFE" + utf16le(u"$$HEX1$$4100$$ENDHEX$$"),
          u"$$HEX1$$4100$$ENDHEX$$"},
         {"empty file", "", u""},
@@ -81,7 +82,8 @@ TEST(WideExportBytes, WhatWouldChangeACharacterIsRefusedWithItsLine) {
         {"unpaired from a run", "a\n$$HEX1$$00dc$$ENDHEX$$", WideTextFault::UNPAIRED_SURROGATE, 2},
         {"mark inside UTF-16", "\xFF\xFE" + utf16le(u"a\n\uFEFF"),
          WideTextFault::INNER_BYTE_ORDER_MARK, 2},
-        {"mark inside UTF-8", "\xEF\xBB\xBF" "a\xEF\xBB\xBF", WideTextFault::INNER_BYTE_ORDER_MARK, 1},
+        {"mark inside UTF-8", "\xEF\xBB\xBF" "a\xEF\xBB\xBF", WideTextFault::INNER_BYTE_ORDER_MARK,
+         1},
         {"malformed run", "$$HEX2$$4100$$ENDHEX$$", WideTextFault::BAD_HEX_RUN, 0},
     };
     for (const Case& c : cases) {
@@ -125,9 +127,9 @@ TEST(WideExportHeader, SplitsLikeThe8BitReaderAndGivesTheSystemsForm) {
         EXPECT_EQ(parse_wide_export_header(refused), 0);
     }
     WideExportDocument long_name;
-    set_wide_text(long_name, u"$PBExportHeader$" + std::u16string(299, u'\u4E2D') + u".srw\r\n");
+    set_wide_text(long_name, u"$PBExportHeader$" + std::u16string(299, u'\u00E9') + u".srw\r\n");
     EXPECT_EQ(parse_wide_export_header(long_name), 1);
-    set_wide_text(long_name, u"$PBExportHeader$" + std::u16string(300, u'\u4E2D') + u".srw\r\n");
+    set_wide_text(long_name, u"$PBExportHeader$" + std::u16string(300, u'\u00E9') + u".srw\r\n");
     EXPECT_EQ(parse_wide_export_header(long_name), 0);
 }
 
@@ -142,7 +144,8 @@ TEST(WideExportWriter, WritesEachEncoding) {
         {ExportEncoding::UTF16,
          "\xFF\xFE" + utf16le(u"$PBExportHeader$n.srw\r\n$PBExportComments$c~t\r\n" + text)},
         {ExportEncoding::UTF8,
-         "\xEF\xBB\xBF$PBExportHeader$n.srw\r\n$PBExportComments$c~t\r\na\xC2\xB0 b\xE4\xB8\xAD\r\n"},
+         "\xEF\xBB\xBF$PBExportHeader$n.srw\r\n$PBExportComments$c~t\r\n"
+         "a\xC2\xB0 b\xE4\xB8\xAD\r\n"},
         {ExportEncoding::HEXASCII,
          "HA$PBExportHeader$n.srw\r\n$PBExportComments$c~t\r\n"
          "a$$HEX2$$b0002000$$ENDHEX$$b$$HEX1$$2d4e$$ENDHEX$$\r\n"},
@@ -166,7 +169,8 @@ TEST(WideExportWriter, HexasciiGivesBackTheRunsAFileWasReadFrom) {
     // beyond ASCII join its run, blanks before one do not.
     const std::string files[] = {
         "HA$PBExportHeader$x.srw\r\nstring s = \"3$$HEX2$$bd002000$$ENDHEX$$Floppy (A:)\"\r\n",
-        "HA$PBExportHeader$x.srw\r\n// Copyright $$HEX2$$a9002000$$ENDHEX$$1996 and$$HEX1$$a000$$ENDHEX$$-1\r\n",
+        "HA$PBExportHeader$x.srw\r\n"
+        "// Copyright $$HEX2$$a9002000$$ENDHEX$$1996 and$$HEX1$$a000$$ENDHEX$$-1\r\n",
         "HA$PBExportHeader$x.srw\r\ncan$$HEX1$$1920$$ENDHEX$$t$$HEX1$$b000$$ENDHEX$$\r\n",
     };
     for (const std::string& file : files) {
