@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "engine/messages.h"
-#include "engine/utf.h"
 #include "orca/binding.h"
 #include "orca/session.h"
 #include "platform/platform.h"
