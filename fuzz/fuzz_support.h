@@ -23,6 +23,12 @@ inline std::string_view bytes_of(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
 
+// A list file behind FF FE is UTF-16, decoded whole before it is read; one
+// that does not decode (an odd size, an unpaired surrogate) is refused.
+inline bool utf16_marked(const std::uint8_t* data, std::size_t size) {
+    return size >= 2 && data[0] == 0xFF && data[1] == 0xFE;
+}
+
 // Messages go to standard output; libFuzzer reports on standard error, so
 // nothing the program says is lost but the noise.
 inline void silence_stdout() {
