@@ -193,6 +193,9 @@ class Outcome:
     name: str
     passed: bool
     report: list  # lines explaining a failure
+    # Under a launcher: the program exited non-zero without a byte of output,
+    # which tarvik never does (it ends every run in OK or FAIL).
+    silent_failure: bool = False
 
 
 # ---------------------------------------------------------------- escapes
@@ -905,7 +908,22 @@ def run_one(options, run):
     if not options.keep:
         make_removable(root)
         shutil.rmtree(root, ignore_errors=True)
-    return Outcome(run.name, not report, report)
+    silent = bool(options.launcher) and code != 0 and not out and not err and not timed_out
+    return Outcome(run.name, not report, report, silent)
+
+
+def run_case(options, run):
+    """Runs a case; under a launcher, a run that failed silently is tried once
+    more in a fresh directory. Wine on a loaded machine now and then fails to
+    start a process and exits 1 without a word; tarvik itself never fails
+    silently, so such a run says nothing about the case."""
+    outcome = run_one(options, run)
+    if outcome.passed or not outcome.silent_failure:
+        return outcome
+    retried = run_one(options, run)
+    if not retried.passed:
+        retried.report.append("  (failed silently twice under the launcher)")
+    return retried
 
 
 # ---------------------------------------------------------------- main
@@ -948,7 +966,7 @@ def main(argv):
     runs = [r for r in runs if r.case.user != "unprivileged" or not no_user]
     workers = os.cpu_count() or 1
     with concurrent.futures.ThreadPoolExecutor(workers) as pool:
-        outcomes = list(pool.map(lambda r: run_one(options, r), runs))
+        outcomes = list(pool.map(lambda r: run_case(options, r), runs))
     for outcome in outcomes:
         if not outcome.passed:
             print("FAIL " + outcome.name)
