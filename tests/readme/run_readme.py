@@ -37,6 +37,7 @@ DEFAULT_README = os.path.join(HERE, "..", "..", "README.md")
 LIBRARIES = ("orcaref.dll", "orcaref_wide.dll")
 FENCE = re.compile(r"^```(.*)$")
 SESSION_BEGIN = re.compile(r"^[ \t]*session begin\b")
+SCRIPT = "example.tvk"
 TIMEOUT_SECONDS = 60
 
 
@@ -79,18 +80,19 @@ def read_examples(readme):
 
 def run_script(options, work, lines):
     """Runs `lines` as a script in `work`: the exit code and the output."""
-    script = os.path.join(work, "example.tvk")
-    with open(script, "w", encoding="utf-8", newline="\r\n") as f:
+    with open(os.path.join(work, SCRIPT), "w", encoding="utf-8", newline="\r\n") as f:
         f.write("\n".join(lines) + "\n")
-    argv = shlex.split(options.launcher) + [options.tarvik, script]
+    # Named relative to the folder it runs in, so that a launcher needs no
+    # translation of the path.
+    argv = shlex.split(options.launcher) + [options.tarvik, SCRIPT]
     for _ in range(2):
         done = subprocess.run(argv, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                              timeout=TIMEOUT_SECONDS)
+                              stdin=subprocess.DEVNULL, timeout=TIMEOUT_SECONDS)
         # Wine on a loaded machine now and then fails to start a process, which
         # then ends without a byte of output; tarvik itself always writes.
         if done.stdout or not options.launcher:
             break
-    return done.returncode, done.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
+    return done.returncode, done.stdout.replace(b"\r\n", b"\n").decode("latin-1")
 
 
 def ended_as(code, output, expect_fail):
@@ -147,9 +149,9 @@ def main(argv):
             shutil.copytree(prepared, work)
             code, output = run_script(options, work, lines)
             if not ended_as(code, output, example.expect_fail):
-                problems.append("the example at README.md line %d, %s, should end in %s; "
+                problems.append("the example at %s line %d, %s, should end in %s; "
                                 "it ended with exit code %d:\n%s" % (
-                                    example.line, label,
+                                    os.path.basename(options.readme), example.line, label,
                                     "FAIL" if example.expect_fail else "OK", code, output))
     for problem in problems:
         print("readme: " + problem)
