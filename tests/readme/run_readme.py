@@ -4,8 +4,8 @@
 A script example is a fenced block whose info string starts with "tvk":
 
     ```tvk          the script ends in OK with exit code 0
-    ```tvk fail     the script shows a failure on purpose: it ends in FAIL
-                    with exit code 1
+    ```tvk fail     the script shows a failure on purpose: its last line
+                    fails, and it ends in FAIL with exit code 1
 
 Other fences (logs, shell commands, file contents) are not looked at.
 
@@ -95,21 +95,25 @@ def run_script(options, work, lines):
     return done.returncode, done.stdout.replace(b"\r\n", b"\n").decode("latin-1")
 
 
-def ended_as(code, output, expect_fail):
+def ended_as(code, output, lines, expect_fail):
+    """Whether a run of `lines` ended as it should: in OK, or in FAIL with
+    a message about its last line (not an earlier one)."""
     if expect_fail:
-        return code == 1 and output.endswith("\nFAIL\n")
+        return (code == 1 and output.endswith("\nFAIL\n")
+                and "%s (%d) : " % (SCRIPT, len(lines)) in output)
     return code == 0 and output.endswith("\nOK\n")
 
 
-def prepare(options, scratch):
-    """The fixture, set up in `scratch`; a problem, or None."""
-    prepared = os.path.join(scratch, "prepared")
+def prepare(options, prepared):
+    """Copies the fixture to `prepared` and runs its setup.tvk there: a
+    problem, or None."""
     shutil.copytree(FIXTURE, prepared)
     with open(os.path.join(FIXTURE, "setup.tvk"), encoding="utf-8") as f:
-        code, output = run_script(options, prepared, f.read().splitlines())
-    if not ended_as(code, output, False):
-        return prepared, "setup.tvk ended with exit code %d:\n%s" % (code, output)
-    return prepared, None
+        lines = f.read().splitlines()
+    code, output = run_script(options, prepared, lines)
+    if not ended_as(code, output, lines, False):
+        return "setup.tvk ended with exit code %d:\n%s" % (code, output)
+    return None
 
 
 def runs_of(example):
@@ -139,16 +143,17 @@ def main(argv):
         return 1
 
     scratch = tempfile.mkdtemp(prefix="tarvik-readme-")
-    prepared, problem = prepare(options, scratch)
+    prepared = os.path.join(scratch, "prepared")
+    problem = prepare(options, prepared)
     problems = [problem] if problem else []
     runs = 0
-    for index, example in enumerate(examples if not problems else []):
+    for example in examples if not problem else []:
         for label, lines in runs_of(example):
             runs += 1
-            work = os.path.join(scratch, "example-%d-%d" % (index, runs))
+            work = os.path.join(scratch, "run-%d" % runs)
             shutil.copytree(prepared, work)
             code, output = run_script(options, work, lines)
-            if not ended_as(code, output, example.expect_fail):
+            if not ended_as(code, output, lines, example.expect_fail):
                 problems.append("the example at %s line %d, %s, should end in %s; "
                                 "it ended with exit code %d:\n%s" % (
                                     os.path.basename(options.readme), example.line, label,
