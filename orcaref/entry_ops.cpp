@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "paths.h"
 #include "text.h"
 #include "wide_text.h"
 
@@ -99,6 +102,29 @@ void clear_buffer(char* buffer, std::int32_t size) {
     std::memset(buffer, 0, std::min(bytes, SOURCE_UNIT_BYTES));
 }
 
+// Why a library could not be made, as the end of the error text; empty when
+// the system gave no reason worth naming. The folder is named as the caller
+// spelled it.
+std::string creation_obstacle(const std::string& given, const std::string& path,
+                              std::error_code error) {
+    const std::string parent = folder_part(path);
+    std::string folder = folder_part(given);
+    if (folder.empty()) folder = kept_spelling(parent);
+    std::error_code ignored;
+    const auto status = std::filesystem::status(std::filesystem::path(parent), ignored);
+    if (!parent.empty() && status.type() == std::filesystem::file_type::not_found) {
+        return ": folder " + orcaref::quoted(folder) + " does not exist";
+    }
+    if (!parent.empty() && std::filesystem::exists(status) &&
+        !std::filesystem::is_directory(status)) {
+        return ": " + orcaref::quoted(folder) + " is not a folder";
+    }
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted) {
+        return ": permission denied";
+    }
+    return {};
+}
+
 }  // namespace
 
 Outcome create_library(const char* library, const char* comment) {
@@ -111,13 +137,15 @@ Outcome create_library(const char* library, const char* comment) {
     Outcome outcome;
     std::string path;
     if (!resolve_given_path(library, path, outcome)) return outcome;
-    switch (create_library_file(path, comment_text)) {
+    std::error_code error;
+    switch (create_library_file(path, comment_text, error)) {
         case RESULT_OK:
             return success();
         case RESULT_LIBRARY_EXISTS:
             return failure(RESULT_LIBRARY_EXISTS, "library " + quoted(library) + " already exists");
         default:
-            return failure(RESULT_WRITE_FAILED, "cannot create library " + quoted(library));
+            return failure(RESULT_WRITE_FAILED, "cannot create library " + quoted(library) +
+                                                    creation_obstacle(library, path, error));
     }
 }
 
