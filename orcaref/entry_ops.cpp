@@ -2,13 +2,40 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "paths.h"
 #include "text.h"
 #include "wide_text.h"
 
 namespace orcaref {
 namespace {
+
+// The reader of an export file takes the character right before a binary
+// part's marker for the end of the source and drops it. So the source of an
+// entry with a binary part is given out ending in CR LF: the reader drops the
+// LF, the next export puts it back, and import and export cycle byte for byte.
+std::string_view line_end_completion(const Library& library, const Entry& entry) {
+    if (entry.type == BINARY_PART_TYPE) return {};
+    if (find_entry(library, entry_key(entry.name, BINARY_PART_TYPE)) == nullptr) return {};
+    const std::string_view source = entry.source;
+    if (source.ends_with("\r\n")) return {};
+    return source.ends_with('\r') ? "\n" : "\r\n";
+}
+
+// The source as the caller receives it, and its size in the caller's bytes.
+std::string given_source(const Library& library, const Entry& entry) {
+    return boundary_source(entry.source + std::string(line_end_completion(library, entry)));
+}
+
+std::int32_t given_source_size(const Library& library, const Entry& entry) {
+    return static_cast<std::int32_t>(boundary_source_size(entry.source) +
+                                     boundary_source_size(line_end_completion(library, entry)));
+}
 
 // What the directory hands out, copied before the first callback: a callback
 // may change or reload the very library being listed.
@@ -26,8 +53,7 @@ std::vector<ListedEntry> snapshot_listing(const Library& library) {
     for (const auto& [key, entry] : library.entries) {
         if (entry.type > LAST_LISTED_TYPE) continue;
         listing.push_back(ListedEntry{entry.name, entry.comment, entry.create_time,
-                                      static_cast<std::int32_t>(boundary_source_size(entry.source)),
-                                      entry.type});
+                                      given_source_size(library, entry), entry.type});
     }
     return listing;
 }
@@ -76,6 +102,29 @@ void clear_buffer(char* buffer, std::int32_t size) {
     std::memset(buffer, 0, std::min(bytes, SOURCE_UNIT_BYTES));
 }
 
+// Why a library could not be made, as the end of the error text; empty when
+// the system gave no reason worth naming. The folder is named as the caller
+// spelled it.
+std::string creation_obstacle(const std::string& given, const std::string& path,
+                              std::error_code error) {
+    const std::string parent = folder_part(path);
+    std::string folder = folder_part(given);
+    if (folder.empty()) folder = kept_spelling(parent);
+    std::error_code ignored;
+    const auto status = std::filesystem::status(std::filesystem::path(parent), ignored);
+    if (!parent.empty() && status.type() == std::filesystem::file_type::not_found) {
+        return ": folder " + orcaref::quoted(folder) + " does not exist";
+    }
+    if (!parent.empty() && std::filesystem::exists(status) &&
+        !std::filesystem::is_directory(status)) {
+        return ": " + orcaref::quoted(folder) + " is not a folder";
+    }
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted) {
+        return ": permission denied";
+    }
+    return {};
+}
+
 }  // namespace
 
 Outcome create_library(const char* library, const char* comment) {
@@ -88,13 +137,15 @@ Outcome create_library(const char* library, const char* comment) {
     Outcome outcome;
     std::string path;
     if (!resolve_given_path(library, path, outcome)) return outcome;
-    switch (create_library_file(path, comment_text)) {
+    std::error_code error;
+    switch (create_library_file(path, comment_text, error)) {
         case RESULT_OK:
             return success();
         case RESULT_LIBRARY_EXISTS:
             return failure(RESULT_LIBRARY_EXISTS, "library " + quoted(library) + " already exists");
         default:
-            return failure(RESULT_WRITE_FAILED, "cannot create library " + quoted(library));
+            return failure(RESULT_WRITE_FAILED, "cannot create library " + quoted(library) +
+                                                    creation_obstacle(library, path, error));
     }
 }
 
@@ -153,7 +204,7 @@ Outcome describe_entry(Session& session, const char* library, const char* entry_
     if (image == nullptr) return outcome;
     const Entry* entry = find_entry(*image, entry_key(entry_name, entry_type));
     if (entry == nullptr) return entry_not_found(entry_name, entry_type, library);
-    const auto size = static_cast<std::int32_t>(boundary_source_size(entry->source));
+    const std::int32_t size = given_source_size(*image, *entry);
     copy_to_buffer(entry->comment, info->comment, ORCA_TEXT_SIZE);
     info->create_time = entry->create_time;
     // A binary part is object code already.
@@ -171,7 +222,7 @@ Outcome export_entry(Session& session, const char* library, const char* entry_na
     if (image == nullptr) return outcome;
     const Entry* entry = find_entry(*image, entry_key(entry_name, entry_type));
     if (entry == nullptr) return entry_not_found(entry_name, entry_type, library);
-    const std::string source = boundary_source(entry->source);
+    const std::string source = given_source(*image, *entry);
     const std::size_t needed = source.size() + SOURCE_UNIT_BYTES;
     if (buffer_size < 0 || static_cast<std::size_t>(buffer_size) < needed) {
         clear_buffer(buffer, buffer_size);

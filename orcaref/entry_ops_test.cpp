@@ -103,6 +103,54 @@ TEST_F(EntryOps, BinaryPartsTravelWithTheirEntry) {
     EXPECT_EQ(PBORCA_LibraryEntryInformation(session_, "a.pbl", "w_pic", 11, &info), -3);
 }
 
+// An export file holds the source with the binary part's text right behind
+// it; reading one back ends the source one character before the marker.
+TEST_F(EntryOps, AnEntryWithABinaryPartCyclesThroughExportFilesUnchanged) {
+    const std::string marker = "Start of PowerBuilder Binary Data Section";
+    const std::string binary = marker + " : Do NOT Edit\r\n0A\r\n";
+    struct Case {
+        const char* what;
+        std::string source;
+        std::string exported;  // every time, from the first export on
+    };
+    const Case cases[] = {
+        {"ending in CR LF", "end type\r\n", "end type\r\n"},
+        {"ending in CR", "end type\r\n\r", "end type\r\n\r\n"},
+        {"ending in LF", "end type\n", "end type\n\r\n"},
+        {"without a line end", "end type", "end type\r\n"},
+        {"empty", "", "\r\n"},
+    };
+    ASSERT_EQ(create("a.pbl"), 0);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        std::string source = row.source;
+        for (int cycle = 1; cycle <= 3; ++cycle) {
+            ASSERT_EQ(import("a.pbl", "u_ole", 6, source), 0);
+            ASSERT_EQ(import("a.pbl", "u_ole", 11, binary), 0);
+            const std::string file = exported("a.pbl", "u_ole", 6) + exported("a.pbl", "u_ole", 11);
+            EXPECT_EQ(file, row.exported + binary);
+            EXPECT_EQ(listing("a.pbl")[0].size, static_cast<std::int32_t>(row.exported.size()));
+            source = file.substr(0, file.find(marker) - 1);
+        }
+    }
+}
+
+TEST_F(EntryOps, OnlyAnEntryWithABinaryPartHasItsLineEndCompleted) {
+    ASSERT_EQ(create("a.pbl"), 0);
+    ASSERT_EQ(import("a.pbl", "u_ole", 6, "end type"), 0);
+    EXPECT_EQ(exported("a.pbl", "u_ole", 6), "end type");
+    ASSERT_EQ(import("a.pbl", "u_ole", 11, "bits"), 0);
+    EXPECT_EQ(exported("a.pbl", "u_ole", 11), "bits");
+    // Exactly the size the entry's information gives, and the NUL.
+    std::string buffer(11, 'x');
+    EXPECT_EQ(PBORCA_LibraryEntryExport(session_, "a.pbl", "u_ole", 6, buffer.data(), 10), -6);
+    EXPECT_EQ(PBORCA_LibraryEntryExport(session_, "a.pbl", "u_ole", 6, buffer.data(), 11), 0);
+    EXPECT_STREQ(buffer.c_str(), "end type\r\n");
+    OrcaEntryInfo info{};
+    ASSERT_EQ(PBORCA_LibraryEntryInformation(session_, "a.pbl", "u_ole", 6, &info), 0);
+    EXPECT_EQ(info.source_size, 10);
+}
+
 TEST_F(EntryOps, ABinaryPartWithoutEntryIsKeptByName) {
     ASSERT_EQ(create("a.pbl"), 0);
     ASSERT_EQ(import("a.pbl", "orphan", 11, "bits"), 0);

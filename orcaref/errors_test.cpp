@@ -1,6 +1,8 @@
 // Result codes and the error texts a session keeps for them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "orcaref_testing.h"
@@ -16,6 +18,7 @@ protected:
         ASSERT_EQ(create("a.pbl", "library a"), 0);
         ASSERT_EQ(import("a.pbl", "w_main", 7, window_source("w_main")), 0);
         write_file("foreign.pbl", "HDR*not an orcaref library at all");
+        std::filesystem::create_directory("folder.pbl");
     }
 };
 
@@ -51,7 +54,27 @@ const ErrorCase ERROR_CASES[] = {
      "library \"a.pbl\" already exists"},
     {"directory that does not exist",
      [](OrcaHandle s) { return PBORCA_LibraryCreate(s, "no/such/dir/b.pbl", nullptr); }, -4,
-     "cannot create library \"no/such/dir/b.pbl\""},
+     "cannot create library \"no/such/dir/b.pbl\": folder \"no/such/dir\" does not exist"},
+    {"directory that does not exist, spelled with backslashes",
+     [](OrcaHandle s) { return PBORCA_LibraryCreate(s, ".\\no\\b.pbl", nullptr); }, -4,
+     "cannot create library \".\\no\\b.pbl\": folder \".\\no\" does not exist"},
+    {"directory that is a file",
+     [](OrcaHandle s) { return PBORCA_LibraryCreate(s, "foreign.pbl/b.pbl", nullptr); }, -4,
+     "cannot create library \"foreign.pbl/b.pbl\": \"foreign.pbl\" is not a folder"},
+    {"library that is a folder",
+     [](OrcaHandle s) {
+         return PBORCA_LibraryEntryDelete(s, "folder.pbl", "w_main", 7);
+     },
+     -2, "\"folder.pbl\" is a folder, not an orcaref library"},
+    {"list naming a folder",
+     [](OrcaHandle s) {
+         const char* list[] = {"a.pbl", "./folder.pbl"};
+         return PBORCA_SessionSetLibraryList(s, list, 2);
+     },
+     -2, "\"./folder.pbl\" is a folder, not an orcaref library"},
+    {"application in a folder",
+     [](OrcaHandle s) { return PBORCA_SessionSetCurrentAppl(s, "folder.pbl", "app"); }, -2,
+     "\"folder.pbl\" is a folder, not an orcaref library"},
     {"bad magic",
      [](OrcaHandle s) {
          return PBORCA_CompileEntryImport(s, "foreign.pbl", "x", 7, nullptr, "x", 1, nullptr,
@@ -106,6 +129,20 @@ TEST_F(Errors, EachFailureHasItsCodeAndText) {
         ASSERT_EQ(PBORCA_LibraryDirectory(session_, "a.pbl", nullptr, 0, nullptr, nullptr), 0);
         EXPECT_EQ(error_text(), "");
     }
+}
+
+TEST_F(Errors, ACreationTheFolderRefusesSaysSo) {
+    std::filesystem::create_directory("closed");
+    std::filesystem::permissions("closed", std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::owner_exec);
+    // Root, and systems without such modes, write there all the same.
+    const bool refused = !std::ofstream("closed/probe");
+    if (refused) {
+        EXPECT_EQ(create("closed/b.pbl"), -4);
+        EXPECT_EQ(error_text(), "cannot create library \"closed/b.pbl\": permission denied");
+    }
+    std::filesystem::permissions("closed", std::filesystem::perms::owner_all);
+    if (!refused) GTEST_SKIP() << "a folder closed to writing is written all the same";
 }
 
 TEST_F(Errors, BufferTooSmallLeavesAnEmptyString) {

@@ -28,6 +28,17 @@ bool is_regular_file(const std::string& path) {
     return std::filesystem::is_regular_file(std::filesystem::path(path), error);
 }
 
+bool is_directory(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(std::filesystem::path(path), error);
+}
+
+std::string folder_part(std::string_view path) {
+    const std::size_t separator = path.find_last_of("/\\");
+    if (separator == std::string_view::npos) return {};
+    return std::string(path.substr(0, separator == 0 ? 1 : separator));
+}
+
 std::string with_extension(const std::string& path, const char* extension) {
     const std::size_t name_start = path.find_last_of("/\\") + 1;  // 0 when there is none
     const std::size_t dot = path.rfind('.');

@@ -12,6 +12,10 @@ std::string with_forward_slashes(std::string_view path);
 // Absolute, with "." and ".." folded and '/' as separator.
 std::string resolve_path(std::string_view path);
 bool is_regular_file(const std::string& path);
+bool is_directory(const std::string& path);
+// Everything before the last separator of either kind ("/" for a name right
+// under the root); empty when there is none.
+std::string folder_part(std::string_view path);
 // The same directory and base name with `extension` (".pbd") in place of the
 // last extension.
 std::string with_extension(const std::string& path, const char* extension);

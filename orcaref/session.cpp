@@ -22,14 +22,21 @@ SessionRegistry& registry() {
 
 OrcaHandle handle_of(const Session* session) { return reinterpret_cast<OrcaHandle>(session); }
 
-Outcome library_failure(std::int32_t code, const std::string& given) {
+Outcome library_failure(std::int32_t code, const NamedLibrary& library) {
     if (code == RESULT_NOT_A_LIBRARY) {
-        return failure(code, quoted(given) + " is not an orcaref library");
+        return failure(code, quoted(library.given) + " is not an orcaref library");
     }
-    return failure(code, "library " + quoted(given) + " not found");
+    return library_not_found(library.given, library.path);
 }
 
 }  // namespace
+
+Outcome library_not_found(const std::string& given, const std::string& path) {
+    if (is_directory(path)) {
+        return failure(RESULT_NO_LIBRARY, quoted(given) + " is a folder, not an orcaref library");
+    }
+    return failure(RESULT_NO_LIBRARY, "library " + quoted(given) + " not found");
+}
 
 OrcaHandle open_session() {
     SessionRegistry& sessions = registry();
@@ -78,7 +85,7 @@ Library* open_named_library(Session& session, const NamedLibrary& library, Outco
     image.path = library.path;
     const std::int32_t code = refresh_library(image);
     if (code != RESULT_OK) {
-        outcome = library_failure(code, library.given);
+        outcome = library_failure(code, library);
         return nullptr;
     }
     return &image;

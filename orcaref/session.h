@@ -49,6 +49,10 @@ Library* open_named_library(Session& session, const NamedLibrary& library, Outco
 bool name_library(const char* given, NamedLibrary& named, Outcome& outcome);
 bool resolve_given_path(const char* given, std::string& path, Outcome& outcome);
 
+// -2 for a library that is no file: not found, or a folder where the file
+// should be.
+Outcome library_not_found(const std::string& given, const std::string& path);
+
 // Is `path` one of the libraries of the session's list?
 bool in_library_list(const Session& session, const std::string& path);
 

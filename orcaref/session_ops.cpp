@@ -31,7 +31,7 @@ Outcome set_library_list(Session& session, const char* const* libraries, std::in
         Outcome outcome;
         if (!name_library(libraries[i], list.emplace_back(), outcome)) return outcome;
         if (!is_regular_file(list.back().path)) {
-            return failure(RESULT_NO_LIBRARY, "library " + quoted(libraries[i]) + " not found");
+            return library_not_found(list.back().given, list.back().path);
         }
     }
     session.library_list = std::move(list);
@@ -44,7 +44,7 @@ Outcome set_application(Session& session, const char* library, const char* name)
         Outcome outcome;
         if (!name_library(library, application_library.emplace(), outcome)) return outcome;
         if (!is_regular_file(application_library->path)) {
-            return failure(RESULT_NO_LIBRARY, "library " + quoted(library) + " not found");
+            return library_not_found(application_library->given, application_library->path);
         }
     }
     session.application_library = std::move(application_library);

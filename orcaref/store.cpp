@@ -1,6 +1,7 @@
 #include "store.h"
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -304,11 +305,21 @@ bool read_range(std::FILE* file, std::uint64_t from, std::uint64_t to, std::stri
     return true;
 }
 
-bool write_new_file(const std::string& path, const std::string& bytes) {
+// What the C library's last failing file call gave as its reason.
+std::error_code last_file_error() { return std::error_code(errno, std::generic_category()); }
+
+bool write_new_file(const std::string& path, const std::string& bytes, std::error_code& error) {
+    errno = 0;
     FilePtr file = open_file(path, "wb");
-    if (!file) return false;
+    if (!file) {
+        error = last_file_error();
+        return false;
+    }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    return std::fclose(file.release()) == 0 && written;
+    if (!written) error = last_file_error();
+    const bool closed = std::fclose(file.release()) == 0;
+    if (written && !closed) error = last_file_error();
+    return closed && written;
 }
 
 // Unbuffered, so the record reaches the file in one write and a concurrent
@@ -407,9 +418,10 @@ Record record_of(unsigned kind, const EntryKey& key, const Library& library) {
 
 EntryKey entry_key(std::string_view name, int type) { return {fold_case(name), type}; }
 
-std::int32_t create_library_file(const std::string& path, std::string_view comment) {
-    std::error_code error;
-    if (std::filesystem::exists(std::filesystem::path(path), error)) {
+std::int32_t create_library_file(const std::string& path, std::string_view comment,
+                                 std::error_code& error) {
+    std::error_code ignored;
+    if (std::filesystem::exists(std::filesystem::path(path), ignored)) {
         return RESULT_LIBRARY_EXISTS;
     }
     Record record;
@@ -419,12 +431,12 @@ std::int32_t create_library_file(const std::string& path, std::string_view comme
     // Written aside and renamed into place, so that a process killed half
     // way leaves no file that would be neither a library nor creatable.
     const std::string temporary = path + ".creating";
-    if (write_new_file(temporary, bytes)) {
+    if (write_new_file(temporary, bytes, error)) {
         std::filesystem::rename(std::filesystem::path(temporary), std::filesystem::path(path),
                                 error);
         if (!error) return RESULT_OK;
     }
-    std::filesystem::remove(std::filesystem::path(temporary), error);
+    std::filesystem::remove(std::filesystem::path(temporary), ignored);
     return RESULT_WRITE_FAILED;
 }
 
@@ -468,7 +480,7 @@ bool compact_library(Library& library) {
     }
     const std::string temporary = library.path + ".compacting";
     std::error_code error;
-    if (write_new_file(temporary, bytes)) {
+    if (write_new_file(temporary, bytes, error)) {
         std::filesystem::rename(std::filesystem::path(temporary),
                                 std::filesystem::path(library.path), error);
         if (!error) {

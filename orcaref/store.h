@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace orcaref {
@@ -47,8 +48,9 @@ struct Library {
 };
 
 // Result codes from results.h: RESULT_OK, RESULT_LIBRARY_EXISTS,
-// RESULT_WRITE_FAILED.
-std::int32_t create_library_file(const std::string& path, std::string_view comment);
+// RESULT_WRITE_FAILED with `error` set to the system's reason when it gave one.
+std::int32_t create_library_file(const std::string& path, std::string_view comment,
+                                 std::error_code& error);
 // RESULT_OK, RESULT_NO_LIBRARY or RESULT_NOT_A_LIBRARY. Must run right before
 // any change, so a torn tail is known and the image matches the file.
 std::int32_t refresh_library(Library& library);

@@ -183,6 +183,26 @@ TEST_F(Wide, ExportGivesBackEveryUnitImportedEvenMalformedOnes) {
     }
 }
 
+TEST_F(Wide, AnEntryWithABinaryPartEndsInCrLfCountedInBytes) {
+    const u16string source = u"end type \u4E00";
+    const u16string binary = u"Start of PowerBuilder Binary Data Section\r\n";
+    for (int type : {7, 11}) {
+        const u16string& text = type == 7 ? source : binary;
+        ASSERT_EQ(PBORCA_CompileEntryImport(session_, u"a.pbl", u"w_ole", type, nullptr,
+                                            text.data(), static_cast<std::int32_t>(text.size() * 2),
+                                            nullptr, nullptr),
+                  0);
+    }
+    const u16string completed = source + u"\r\n";
+    const auto bytes = static_cast<std::int32_t>(completed.size() * 2);
+    EXPECT_EQ(information(u"w_ole").source_size, bytes);
+    EXPECT_EQ(listing()[0].size, bytes);
+    std::int32_t result = 0;
+    const std::string exported = export_bytes(u"w_ole", bytes + 2, result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(exported, little_endian(completed) + std::string(2, '\0'));
+}
+
 TEST_F(Wide, ExportAndImportCountBytesAndTheErrorTextCountsUnits) {
     const u16string source = window_source(u"w_main");  // 42 units
     ASSERT_EQ(import(u"w_main", source), 0);

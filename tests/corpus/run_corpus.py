@@ -19,9 +19,11 @@ is used where it lies and never copied into the repository. Three checks:
    - blanks or tabs between the header's type letter and its CR LF are not
      written back (the reader skips them);
    - a tab in a comment comes back as "~t" (the export escapes it);
-   - the character just before "Start of PowerBuilder Binary Data Section"
-     is missing: the reader ends the source one character before the marker
-     and the export writes the binary text right behind the source.
+   - the source before "Start of PowerBuilder Binary Data Section" comes
+     back ending in CR LF: the reader ends the source one character before
+     the marker, orcaref gives the source of an entry with a binary part back
+     ending in CR LF, and the export writes the binary text right behind it
+     (a file whose source ends in CR LF there comes back as it was).
 
 With --encoding the program drives the wide generation of the reference
 library (LIBRARY must be it) and exports in that encoding
@@ -159,7 +161,10 @@ def normalise_export(data):
         rest = rest[comment_end + 2:]
     marker = rest.find(BINARY_MARKER)
     if marker > 0:
-        rest = rest[:marker - 1] + rest[marker:]
+        source = rest[:marker - 1]
+        if not source.endswith(b"\r\n"):
+            source += b"\n" if source.endswith(b"\r") else b"\r\n"
+        rest = source + rest[marker:]
     return out + rest, name.decode("latin-1"), letter.decode("ascii")
 
 
