@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/messages.h"
-#include "engine/utf.h"
+#include "platform/utf.h"
 #include "entries/entry_types.h"
 #include "entries/selection.h"
 #include "orca/binding.h"

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "engine/messages.h"
-#include "engine/utf.h"
+#include "platform/utf.h"
 #include "entries/entry_types.h"
 #include "platform/platform.h"
 #include "source/export_file.h"

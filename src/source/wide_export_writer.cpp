@@ -1,7 +1,7 @@
 #include "source/wide_export_writer.h"
 
 #include "engine/messages.h"
-#include "engine/utf.h"
+#include "platform/utf.h"
 #include "entries/entry_types.h"
 #include "platform/platform.h"
 #include "source/export_file.h"
