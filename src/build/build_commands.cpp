@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "engine/line_reader.h"
 #include "engine/messages.h"
-#include "engine/script.h"
 #include "engine/text.h"
 #include "orca/binding.h"
 #include "orca/calls.h"

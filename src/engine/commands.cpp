@@ -9,6 +9,7 @@
 #include "entries/library_commands.h"
 #include "entries/regenerate.h"
 #include "orca/session.h"
+#include "orca/session_commands.h"
 #include "source/export.h"
 #include "source/import.h"
 #include "source/object_list.h"

@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/script.h"
 #include "engine/text.h"
-#include "orca/session.h"
+#include "platform/platform.h"
+
+ScriptPosition script_position;
 
 // Formatted first, then written whole: the platform layer decides how the
 // log's bytes reach standard output.
@@ -42,13 +43,6 @@ void print_system_error() {
     cut_trailing_blanks(text);
     print_location();
     print_msg("%s\n", text.c_str());
-}
-
-int require_session() {
-    if (session_state.session_handle != 0) return 1;
-    print_location();
-    print_msg("session not started. use command \"session begin\".\n");
-    return 0;
 }
 
 void flush_output() { std::fflush(stdout); }

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "engine/messages.h"
-#include "orca/calls.h"
 #include "orca/session.h"
 #include "platform/platform.h"
 
@@ -136,35 +135,6 @@ void unload_orca() {
     session_state.text_form = OrcaTextForm::ansi;
     orca = OrcaEntryPoints{};
     orca_wide = OrcaWideEntryPoints{};
-}
-
-namespace {
-
-std::string library_error_text() {
-    if (session_state.text_form == OrcaTextForm::utf16) {
-        OrcaChar16 text[ORCA_TEXT_SIZE] = {};
-        orca_wide.session_get_error(session_state.session_handle, text, ORCA_TEXT_SIZE);
-        text[ORCA_TEXT_SIZE - 1] = u'\0';
-        return readable_library_text(text);
-    }
-    char text[ORCA_TEXT_SIZE] = {};
-    orca.session_get_error(session_state.session_handle, text, sizeof text);
-    text[sizeof text - 1] = '\0';  // a library that fills the buffer to the brim
-    return text;
-}
-
-}  // namespace
-
-int check_orca(std::int32_t result) {
-    if (result == ORCA_OK) return 0;
-    if (result == ORCA_TEXT_REFUSED) return 1;
-    std::string text = library_error_text();
-    print_location();
-    if (text.empty())
-        print_msg("unknown error %i\n", static_cast<int>(result));
-    else
-        print_line(text.c_str());
-    return 1;
 }
 
 void TARVIK_WINAPI print_compile_message(OrcaCompileMessage* message, void* user_data) {

@@ -156,7 +156,32 @@ std::int32_t export_wide(const OrcaChar16* library, const OrcaChar16* name, std:
     return result;
 }
 
+std::string library_error_text() {
+    if (wide()) {
+        OrcaChar16 text[ORCA_TEXT_SIZE] = {};
+        orca_wide.session_get_error(session(), text, ORCA_TEXT_SIZE);
+        text[ORCA_TEXT_SIZE - 1] = u'\0';
+        return readable_library_text(text);
+    }
+    char text[ORCA_TEXT_SIZE] = {};
+    orca.session_get_error(session(), text, sizeof text);
+    text[sizeof text - 1] = '\0';  // a library that fills the buffer to the brim
+    return text;
+}
+
 }  // namespace
+
+int check_orca(std::int32_t result) {
+    if (result == ORCA_OK) return 0;
+    if (result == ORCA_TEXT_REFUSED) return 1;
+    std::string text = library_error_text();
+    print_location();
+    if (text.empty())
+        print_msg("unknown error %i\n", static_cast<int>(result));
+    else
+        print_line(text.c_str());
+    return 1;
+}
 
 std::string readable_library_text(std::u16string_view text) {
     std::string out;

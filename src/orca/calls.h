@@ -17,6 +17,13 @@
 
 #include "orca/orca_api.h"
 
+// Result codes of the program's own, which the library never gives.
+// No session could be opened.
+constexpr std::int32_t ORCA_NO_SESSION = -99;
+// A text could not be converted for or from the library, so the call was
+// not made or its answer not used; the reason is printed.
+constexpr std::int32_t ORCA_TEXT_REFUSED = -98;
+
 // One entry of a directory listing, its texts in the system's 8-bit form.
 struct DirEntry {
     std::string name;
@@ -70,6 +77,11 @@ std::int32_t orca_executable_create(const char* executable, const char* icon,
                                     void* user_data, const std::int32_t* library_flags,
                                     std::int32_t library_count, std::int32_t flags);
 std::int32_t orca_set_exe_info(const ExeInfo* info);
+
+// 0 for a result of 0; otherwise prints the library's error text (or the
+// code when it gives none) behind the location prefix and gives 1. For
+// ORCA_TEXT_REFUSED, whose reason is printed already, it only gives 1.
+int check_orca(std::int32_t result);
 
 // A text of the library's (an error or compiler message) as the log prints
 // it: in the system's 8-bit form, with each character that form lacks, and

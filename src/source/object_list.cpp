@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/line_reader.h"
 #include "engine/messages.h"
-#include "engine/script.h"
 #include "engine/text.h"
 #include "entries/selection.h"
 #include "platform/platform.h"

@@ -6,6 +6,7 @@
 #include "orca/binding.h"
 #include "orca/calls.h"
 #include "orca/session.h"
+#include "orca/session_commands.h"
 #include "platform/platform.h"
 #include "source/import.h"
 #include "source/object_list.h"

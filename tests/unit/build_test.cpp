@@ -7,6 +7,7 @@
 #include "build/build_commands.h"
 #include "build/exe_info_commands.h"
 #include "orca/session.h"
+#include "orca/session_commands.h"
 
 namespace {
 
