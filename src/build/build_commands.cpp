@@ -55,7 +55,7 @@ bool hand_over_exe_info() {
 // The dynamic library of one library-list entry marked as separate. The
 // exe's own flags go with it only when they ask for machine code.
 bool build_dynamic_library(const LibListEntry& entry, std::int32_t flags) {
-    if (!validate_pbr(entry.pbr_path)) return false;
+    if (!validate_pbr(entry.pbr_path, session_is_wide())) return false;
     print_msg("eFlag=%d %d\n", static_cast<int>(flags),
               static_cast<int>(flags & BUILD_MACHINE_CODE));
     std::int32_t library_flags = (flags & BUILD_MACHINE_CODE) != 0 ? flags : 0;
@@ -103,13 +103,12 @@ std::int32_t parse_exe_types(const std::string& text) {
     }
 }
 
-int validate_pbr(const std::string& path) {
+int validate_pbr(const std::string& path, bool wide_edition) {
     if (path.empty()) return 1;
     platform::TextFile file;
     int error_number = 0;
     WideTextError error;
-    const bool wide = session_state.text_form == OrcaTextForm::utf16;
-    ListOpen opened = open_list_text(file, path.c_str(), wide, error_number, error);
+    ListOpen opened = open_list_text(file, path.c_str(), wide_edition, error_number, error);
     if (opened == ListOpen::CANT_OPEN) {
         print_location();
         print_msg("can't find PBR file \"%s\".\n", path.c_str());
@@ -165,7 +164,7 @@ int build_exe_command(ParamList& params) {
         print_msg("no library list\n");
         return 0;
     }
-    if (!validate_pbr(pbr)) return 0;
+    if (!validate_pbr(pbr, session_is_wide())) return 0;
     if (!icon.empty() && !platform::path_exists(icon.c_str())) {
         print_location();
         print_msg("can't find ICON file \"%s\".", icon.c_str());
@@ -192,6 +191,6 @@ int build_library_command(ParamList& params) {
         report_wrong_exe_type(kind);
         return 0;
     }
-    if (!validate_pbr(pbr)) return 0;
+    if (!validate_pbr(pbr, session_is_wide())) return 0;
     return check_orca(orca_dynamic_library_create(library.c_str(), pbr.c_str(), flags)) ? 0 : 1;
 }

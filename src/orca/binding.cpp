@@ -76,7 +76,7 @@ bool resolve_all(platform::Module m, EntryPoints& points) {
 }
 
 bool resolve_in_text_form(platform::Module m) {
-    if (session_state.text_form == OrcaTextForm::ansi) return resolve_all(m, orca);
+    if (!session_is_wide()) return resolve_all(m, orca);
     bool resolved = resolve_all(m, orca_wide);
     orca.session_open = orca_wide.session_open;
     orca.session_close = orca_wide.session_close;
@@ -123,7 +123,7 @@ int bind_orca(const char* path) {
     }
     session_state.text_form = requested.value_or(guessed_text_form(session_state.orca_module));
     // An 8-bit library's log stays as it always was.
-    if (session_state.text_form == OrcaTextForm::utf16)
+    if (session_is_wide())
         print_msg("wide ORCA interface: texts cross as UTF-16\n");
     return resolve_in_text_form(session_state.orca_module) ? 1 : 0;
 }

@@ -19,4 +19,6 @@ int require_session() {
     return 0;
 }
 
+bool session_is_wide() { return session_state.text_form == OrcaTextForm::utf16; }
+
 void free_exe_info() { session_state.exe_info.reset(); }

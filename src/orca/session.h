@@ -55,4 +55,8 @@ extern SessionState session_state;
 // 1 while an ORCA session is open; otherwise says so and gives 0.
 int require_session();
 
+// Whether the loaded library is of the wide generation, its texts crossing
+// as UTF-16.
+bool session_is_wide();
+
 void free_exe_info();

@@ -73,10 +73,8 @@ std::size_t wide_text_length(const char* text, std::size_t size) {
     return size - size % 2;
 }
 
-bool wide_library() { return session_state.text_form == OrcaTextForm::utf16; }
-
 std::size_t exported_length(const char* text, std::size_t size) {
-    return wide_library() ? wide_text_length(text, size) : text_length(text, size);
+    return session_is_wide() ? wide_text_length(text, size) : text_length(text, size);
 }
 
 std::int32_t to_buffer_size(std::int64_t size) {
@@ -202,7 +200,7 @@ int export_entry(const std::string& library, const std::string& name,
     const int type = entry_type_index(type_name);
     if (type < 0) return 0;
     ExportEncoding encoding = ExportEncoding::UTF16;
-    if (wide_library() && !export_encoding_from_environment(encoding)) return 0;
+    if (session_is_wide() && !export_encoding_from_environment(encoding)) return 0;
     if (!is_safe_entry_file_name(name)) {
         print_location();
         print_msg("can't export \"%s\": the entry name cannot be used as a file name\n",
@@ -224,7 +222,7 @@ int export_entry(const std::string& library, const std::string& name,
                            exported))
         return 0;
     return write_export_file(export_file_path(directory, name, type), name, type, info, exported,
-                             wide_library() ? &encoding : nullptr);
+                             session_is_wide() ? &encoding : nullptr);
 }
 
 std::string export_file_path(std::string& directory, const std::string& name, std::int32_t type) {

@@ -126,7 +126,7 @@ bool import_document(const ImportTexts& texts, const char* library,
 // The wide library takes the source as UTF-16, so the file is read into units.
 bool read_and_import(const char* source_file, const char* library,
                      const std::string& full_library, int options) {
-    if (session_state.text_form == OrcaTextForm::utf16) {
+    if (session_is_wide()) {
         WideExportDocument document;
         if (!read_wide_export_file(source_file, document)) return false;
         return import_document(wide_texts(document), library, full_library, options);

@@ -69,7 +69,7 @@ std::string library_directory(const std::string& target_directory, const std::st
 int run_target_import(ParamList& params, int options) {
     strip_trailing_separator(params[1]);
     TargetImport import{params[1], options};
-    return read_target_file(params[0], import_target_library, &import) ? 1 : 0;
+    return read_target_file(params[0], session_is_wide(), import_target_library, &import) ? 1 : 0;
 }
 
 }  // namespace
@@ -105,24 +105,26 @@ int import_target_library(int keyword, const std::string& value,
     const TargetImport& import = *static_cast<const TargetImport*>(user_data);
     std::string pbg_path = object_list_path(import.source_directory, value);
     std::string directory = library_directory(target_directory, value);
-    return read_object_list(pbg_path.c_str(), directory.c_str(), import_object, import.options)
+    return read_object_list(pbg_path.c_str(), session_is_wide(), directory.c_str(), import_object,
+                            import.options)
                ? 1
                : 0;
 }
 
 int target_create_lib_command(ParamList& params) {
-    return read_target_file(params[0], create_target_library, nullptr);
+    return read_target_file(params[0], session_is_wide(), create_target_library, nullptr);
 }
 
 int target_set_liblist_command(ParamList& params) {
     if (!begin_library_list()) return 0;
-    if (!read_target_file(params[0], add_target_library, nullptr)) return 0;
+    if (!read_target_file(params[0], session_is_wide(), add_target_library, nullptr)) return 0;
     return apply_library_list();
 }
 
 int target_set_app_command(ParamList& params) {
     AppSettings settings;
-    if (!read_target_file(params[0], take_target_application, &settings)) return 0;
+    if (!read_target_file(params[0], session_is_wide(), take_target_application, &settings))
+        return 0;
     ParamList application{settings.library_path, settings.name};
     return set_application_command(application);
 }

@@ -48,7 +48,7 @@ TEST(RebuildType, ComparesTheWordExactly) {
 
 TEST(ValidatePbr, AnEmptyPathNamesNoResourceList) {
     testing::internal::CaptureStdout();
-    EXPECT_EQ(validate_pbr(""), 1);
+    EXPECT_EQ(validate_pbr("", false), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
