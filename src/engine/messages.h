@@ -23,6 +23,13 @@ void print_msg(const char* format, ...) TARVIK_PRINTF(1, 2);
 // first line has been read.
 void print_location();
 
+// A command's failure, in the manner of Lua's luaL_error: prints the
+// location prefix and the formatted message and gives 0, the handlers'
+// failure value, so that a failing site reads
+//     return fail("can't open file \"%s\"\n", name.c_str());
+// and a function that gives bool gives false with it.
+int fail(const char* format, ...) TARVIK_PRINTF(1, 2);
+
 // `text` and a line feed.
 void print_line(const char* text);
 

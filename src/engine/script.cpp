@@ -59,11 +59,7 @@ bool run_lines(platform::TextFile& file) {
     std::string line;
     while (read_script_line(file, line)) {
         ++script_position.line_number;
-        if (line.size() > MAX_LINE_LENGTH) {
-            print_location();
-            print_msg("line is longer then 4000 symbols\n");
-            return false;
-        }
+        if (line.size() > MAX_LINE_LENGTH) return fail("line is longer then 4000 symbols\n");
         cut_at_nul(line);
         trim_chars(line, LINE_BLANKS);
         if (line.empty() || line[0] == '#') continue;

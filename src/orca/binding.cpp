@@ -14,8 +14,7 @@ OrcaWideEntryPoints orca_wide;
 namespace {
 
 [[noreturn]] void halt_unsupported() {
-    print_location();
-    print_msg("command not supported.\npress any key to halt...\n");
+    fail("command not supported.\npress any key to halt...\n");
     flush_output();
     platform::wait_key();
     std::_Exit(EXIT_UNSUPPORTED);
@@ -93,10 +92,8 @@ bool read_text_form_override(std::optional<OrcaTextForm>& form) {
     } else if (value == "utf16") {
         form = OrcaTextForm::utf16;
     } else {
-        print_location();
-        print_msg("%s must be \"ansi\" or \"utf16\", not \"%s\"\n", ORCA_TEXT_VARIABLE,
-                  value.c_str());
-        return false;
+        return fail("%s must be \"ansi\" or \"utf16\", not \"%s\"\n", ORCA_TEXT_VARIABLE,
+                    value.c_str());
     }
     return true;
 }
@@ -109,11 +106,7 @@ OrcaTextForm guessed_text_form(platform::Module m) {
 }  // namespace
 
 int bind_orca(const char* path) {
-    if (session_state.orca_module) {
-        print_location();
-        print_msg("please stop session before starting new one.\n");
-        return 0;
-    }
+    if (session_state.orca_module) return fail("please stop session before starting new one.\n");
     std::optional<OrcaTextForm> requested;
     if (!read_text_form_override(requested)) return 0;
     session_state.orca_module = platform::open_library(path);

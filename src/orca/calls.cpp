@@ -31,8 +31,7 @@ const OrcaChar16* widen(WideTexts& wide_texts, const char* what, const char* tex
     std::u16string& slot = wide_texts.texts.at(wide_texts.used++);
     std::size_t bad_at = 0;
     if (platform::system_to_utf16(text, slot, bad_at)) return slot.c_str();
-    print_location();
-    print_msg("%s \"%s\" cannot be converted to UTF-16 for the ORCA library\n", what, text);
+    fail("%s \"%s\" cannot be converted to UTF-16 for the ORCA library\n", what, text);
     wide_texts.refused = true;
     return nullptr;
 }
@@ -54,10 +53,8 @@ constexpr std::size_t UNBOUNDED = static_cast<std::size_t>(-1) / 2;
 bool narrow(const char* what, std::u16string_view text, std::string& out) {
     std::size_t bad_at = 0;
     if (platform::utf16_to_system(text, out, bad_at)) return true;
-    print_location();
-    print_msg("%s \"%s\" from the ORCA library cannot be converted to the system's 8-bit text\n",
-              what, readable_library_text(text).c_str());
-    return false;
+    return fail("%s \"%s\" from the ORCA library cannot be converted to the system's 8-bit text\n",
+                what, readable_library_text(text).c_str());
 }
 
 // ---- directory listings -----------------------------------------------------
@@ -169,16 +166,19 @@ std::string library_error_text() {
 
 }  // namespace
 
-int check_orca(std::int32_t result) {
-    if (result == ORCA_OK) return 0;
-    if (result == ORCA_TEXT_REFUSED) return 1;
+bool orca_succeeded(std::int32_t result) {
+    if (result == ORCA_OK) return true;
+    report_orca_failure(result);
+    return false;
+}
+
+void report_orca_failure(std::int32_t result) {
+    if (result == ORCA_TEXT_REFUSED) return;
     std::string text = library_error_text();
-    print_location();
     if (text.empty())
-        print_msg("unknown error %i\n", static_cast<int>(result));
+        fail("unknown error %i\n", static_cast<int>(result));
     else
-        print_line(text.c_str());
-    return 1;
+        fail("%s\n", text.c_str());
 }
 
 std::string readable_library_text(std::u16string_view text) {

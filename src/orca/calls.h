@@ -5,9 +5,10 @@
 // never see which generation they drive.
 //
 // A text that cannot be converted exactly is reported, naming it, and the
-// call gives ORCA_TEXT_REFUSED, which check_orca counts as a failure without
-// printing more. Export and import sources are bytes and pass unchanged: in
-// the wide generation they hold UTF-16LE, and their sizes count bytes.
+// call gives ORCA_TEXT_REFUSED, which orca_succeeded counts as a failure
+// without printing more. Export and import sources are bytes and pass
+// unchanged: in the wide generation they hold UTF-16LE, and their sizes
+// count bytes.
 #pragma once
 
 #include <cstdint>
@@ -78,10 +79,13 @@ std::int32_t orca_executable_create(const char* executable, const char* icon,
                                     std::int32_t library_count, std::int32_t flags);
 std::int32_t orca_set_exe_info(const ExeInfo* info);
 
-// 0 for a result of 0; otherwise prints the library's error text (or the
-// code when it gives none) behind the location prefix and gives 1. For
-// ORCA_TEXT_REFUSED, whose reason is printed already, it only gives 1.
-int check_orca(std::int32_t result);
+// True for ORCA_OK; otherwise reports the failure as report_orca_failure
+// does and gives false.
+bool orca_succeeded(std::int32_t result);
+// Prints the library's error text for a failed call (or the code when it
+// gives none) behind the location prefix; nothing for ORCA_TEXT_REFUSED,
+// whose reason is printed already.
+void report_orca_failure(std::int32_t result);
 
 // A text of the library's (an error or compiler message) as the log prints
 // it: in the system's 8-bit form, with each character that form lacks, and

@@ -16,11 +16,7 @@ std::int32_t parse_pbd_flag(const std::string& text) {
     return PBD_FLAG_INVALID;
 }
 
-int liblist_format_error() {
-    print_location();
-    print_msg("wrong library list format.\n");
-    return 0;
-}
+int liblist_format_error() { return fail("wrong library list format.\n"); }
 
 }  // namespace
 
@@ -30,7 +26,7 @@ int session_begin_command(ParamList& params) {
     session_state.session_handle = orca.session_open();
     free_exe_info();
     if (session_state.session_handle != 0) return 1;
-    check_orca(ORCA_NO_SESSION);
+    report_orca_failure(ORCA_NO_SESSION);
     return 0;
 }
 
@@ -49,11 +45,8 @@ int end_session() {
 }
 
 int add_liblist_line(const std::string& line) {
-    if (session_state.list_applied) {
-        print_location();
-        print_msg("you must restart session before setting new library list.");
-        return 0;
-    }
+    if (session_state.list_applied)
+        return fail("you must restart session before setting new library list.");
     int count = param_count(line);
     if (count < 1 || count > 3) return liblist_format_error();
 
@@ -65,35 +58,25 @@ int add_liblist_line(const std::string& line) {
     session_state.library_list.push_back(entry);
 
     if (entry.pbd_flag == PBD_FLAG_INVALID) return liblist_format_error();
-    if (entry.pbd_flag == 0 && !entry.pbr_path.empty()) {
-        print_location();
-        print_msg("you can't specify PBR file if PBL included into exe.\n");
-        return 0;
-    }
+    if (entry.pbd_flag == 0 && !entry.pbr_path.empty())
+        return fail("you can't specify PBR file if PBL included into exe.\n");
     return 1;
 }
 
 int apply_library_list() {
     print_msg("set liblist\n");
     const std::vector<LibListEntry>& list = session_state.library_list;
-    if (list.empty()) {
-        print_location();
-        print_msg("\"set liblist\" with empy library list\n");
-        return 0;
-    }
+    if (list.empty()) return fail("\"set liblist\" with empy library list\n");
     std::vector<std::string> paths;
     paths.reserve(list.size());
     for (const LibListEntry& entry : list) paths.push_back(entry.library_path);
-    if (check_orca(orca_set_library_list(paths))) return 0;
+    if (!orca_succeeded(orca_set_library_list(paths))) return 0;
     session_state.list_applied = true;
     return 1;
 }
 
 int begin_library_list() {
-    if (!session_state.library_list.empty()) {
-        print_location();
-        print_msg("\"set liblist start\" without \"session close\"\n");
-        return 0;
-    }
+    if (!session_state.library_list.empty())
+        return fail("\"set liblist start\" without \"session close\"\n");
     return 1;
 }

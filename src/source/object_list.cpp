@@ -90,11 +90,7 @@ int read_object_list(const char* pbg_path, bool wide_edition, const char* librar
     WideTextError error;
     ListOpen opened = open_list_text(file, pbg_path, wide_edition, error_number, error);
     print_msg("\t%s\n", pbg_path);
-    if (opened == ListOpen::CANT_OPEN) {
-        print_location();
-        print_msg("can't open PBG file \"%s\"\n", pbg_path);
-        return 0;
-    }
+    if (opened == ListOpen::CANT_OPEN) return fail("can't open PBG file \"%s\"\n", pbg_path);
     if (opened == ListOpen::REFUSED) {
         report_wide_text_error(pbg_path, error);
         return 0;

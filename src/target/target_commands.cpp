@@ -3,7 +3,6 @@
 #include "engine/messages.h"
 #include "engine/text.h"
 #include "entries/library_commands.h"
-#include "orca/binding.h"
 #include "orca/calls.h"
 #include "orca/session.h"
 #include "orca/session_commands.h"
@@ -31,11 +30,8 @@ std::string escaped_for_list_line(const std::string& text) {
 }
 
 int take_application_name(AppSettings& settings, const std::string& value) {
-    if (value.size() > APP_NAME_LIMIT) {
-        print_location();
-        print_msg("application name too long \"%s\".\n", value.c_str());
-        return 0;
-    }
+    if (value.size() > APP_NAME_LIMIT)
+        return fail("application name too long \"%s\".\n", value.c_str());
     settings.name = value;
     return 1;
 }
@@ -43,11 +39,9 @@ int take_application_name(AppSettings& settings, const std::string& value) {
 int take_application_library(AppSettings& settings, const std::string& value,
                              const std::string& target_directory) {
     // The directory, a backslash, the name and the terminator, with room to spare.
-    if (target_directory.size() + value.size() + 3 > APP_LIBRARY_PATH_SIZE) {
-        print_location();
-        print_msg("library path too long \"%s\\%s\".\n", target_directory.c_str(), value.c_str());
-        return 0;
-    }
+    if (target_directory.size() + value.size() + 3 > APP_LIBRARY_PATH_SIZE)
+        return fail("library path too long \"%s\\%s\".\n", target_directory.c_str(),
+                    value.c_str());
     settings.library_path = join_path(target_directory, value);
     return 1;
 }
@@ -80,7 +74,7 @@ int create_target_library(int keyword, const std::string& value,
     std::string library = join_path(target_directory, value);
     std::int32_t result = ORCA_OK;
     if (!platform::path_exists(library.c_str())) result = orca_library_create(library.c_str(), "");
-    return check_orca(result) ? 0 : 1;
+    return orca_succeeded(result);
 }
 
 int add_target_library(int keyword, const std::string& value,

@@ -115,11 +115,8 @@ int read_target_file(const std::string& path, bool wide_edition, TargetHandler h
     int error_number = 0;
     WideTextError error;
     ListOpen opened = open_list_text(file, path.c_str(), wide_edition, error_number, error);
-    if (opened == ListOpen::CANT_OPEN) {
-        print_location();
-        print_msg("can't find target file \"%s\".\n", path.c_str());
-        return 0;
-    }
+    if (opened == ListOpen::CANT_OPEN)
+        return fail("can't find target file \"%s\".\n", path.c_str());
     if (opened == ListOpen::REFUSED) {
         report_wide_text_error(path.c_str(), error);
         return 0;
