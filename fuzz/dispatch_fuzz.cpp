@@ -10,7 +10,8 @@
 #include <string>
 
 #include "engine/commands.h"
-#include "engine/script.h"
+#include "engine/line_reader.h"
+#include "engine/messages.h"
 #include "engine/text.h"
 #include "fuzz_support.h"
 #include "orca/session.h"

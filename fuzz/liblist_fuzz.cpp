@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/script.h"
+#include "engine/messages.h"
+#include "engine/params.h"
 #include "engine/text.h"
 #include "fuzz_support.h"
 #include "orca/session.h"
+#include "orca/session_commands.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::silence_stdout();

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fclose(file);
     }
     handed.clear();
-    const int result = read_object_list(list.c_str(), "libs", record_object, 7);
+    const int result = read_object_list(list.c_str(), false, "libs", record_object, 7);
     if (fuzz::utf16_marked(data + 1, size - 1) && result == 0 && handed.empty()) return 0;
 
     fuzz::require(result == (fail_at == 0 || handed.size() < fail_at ? 1 : 0));

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fclose(file);
     }
     asked.clear();
-    const int result = validate_pbr(scratch_file());
+    const int result = validate_pbr(scratch_file(), false);
     fuzz::require(result == 0 || result == 1);
 
     // Every question came from a line that ends in ")" behind its last "(",

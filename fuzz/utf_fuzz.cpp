@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/utf.h"
+#include "platform/utf.h"
 #include "fuzz_support.h"
 
 using fuzz::require;

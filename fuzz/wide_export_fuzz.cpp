@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/utf.h"
+#include "platform/utf.h"
 #include "fuzz_support.h"
 #include "source/list_text.h"
 #include "source/wide_export_file.h"

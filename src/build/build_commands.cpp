@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "engine/line_reader.h"
 #include "engine/messages.h"
-#include "engine/script.h"
 #include "engine/text.h"
 #include "orca/binding.h"
 #include "orca/calls.h"
@@ -20,8 +20,7 @@ constexpr std::int32_t PBR_ENTRY_TYPE = 1;
 void* const PRINT_MESSAGES = reinterpret_cast<void*>(1);
 
 void report_wrong_exe_type(const std::string& word) {
-    print_location();
-    print_msg("wrong exe type: \"%s\"\n", word.c_str());
+    fail("wrong exe type: \"%s\"\n", word.c_str());
 }
 
 // The flags of one word of an exe type list, or -1 when it is not a type.
@@ -40,27 +39,25 @@ void cut_at_nul(std::string& line) {
 }
 
 int report_missing_resource(const std::string& resource, const std::string& pbr_path) {
-    print_location();
-    print_msg("can't find resource \"%s\" specified in PBR file \"%s\".\n", resource.c_str(),
-              pbr_path.c_str());
-    return 0;
+    return fail("can't find resource \"%s\" specified in PBR file \"%s\".\n", resource.c_str(),
+                pbr_path.c_str());
 }
 
 bool hand_over_exe_info() {
     if (!session_state.exe_info) return true;
     ExeInfo record = exe_info_record(*session_state.exe_info);
-    return !check_orca(orca_set_exe_info(&record));
+    return orca_succeeded(orca_set_exe_info(&record));
 }
 
 // The dynamic library of one library-list entry marked as separate. The
 // exe's own flags go with it only when they ask for machine code.
 bool build_dynamic_library(const LibListEntry& entry, std::int32_t flags) {
-    if (!validate_pbr(entry.pbr_path)) return false;
+    if (!validate_pbr(entry.pbr_path, session_is_wide())) return false;
     print_msg("eFlag=%d %d\n", static_cast<int>(flags),
               static_cast<int>(flags & BUILD_MACHINE_CODE));
     std::int32_t library_flags = (flags & BUILD_MACHINE_CODE) != 0 ? flags : 0;
-    return !check_orca(orca_dynamic_library_create(entry.library_path.c_str(),
-                                                   entry.pbr_path.c_str(), library_flags));
+    return orca_succeeded(orca_dynamic_library_create(entry.library_path.c_str(),
+                                                      entry.pbr_path.c_str(), library_flags));
 }
 
 // Fills one flag per library-list entry (1: a dynamic library of its own)
@@ -103,18 +100,13 @@ std::int32_t parse_exe_types(const std::string& text) {
     }
 }
 
-int validate_pbr(const std::string& path) {
+int validate_pbr(const std::string& path, bool wide_edition) {
     if (path.empty()) return 1;
     platform::TextFile file;
     int error_number = 0;
     WideTextError error;
-    const bool wide = session_state.text_form == OrcaTextForm::utf16;
-    ListOpen opened = open_list_text(file, path.c_str(), wide, error_number, error);
-    if (opened == ListOpen::CANT_OPEN) {
-        print_location();
-        print_msg("can't find PBR file \"%s\".\n", path.c_str());
-        return 0;
-    }
+    ListOpen opened = open_list_text(file, path.c_str(), wide_edition, error_number, error);
+    if (opened == ListOpen::CANT_OPEN) return fail("can't find PBR file \"%s\".\n", path.c_str());
     if (opened == ListOpen::REFUSED) {
         report_wide_text_error(path.c_str(), error);
         return 0;
@@ -138,19 +130,15 @@ int pbr_entry_exists(const std::string& line) {
     std::string library = line.substr(0, open);
     std::string entry = line.substr(open + 1, close - open - 1);
     EntryInfo info;
-    return check_orca(orca_entry_information(library.c_str(), entry.c_str(), PBR_ENTRY_TYPE,
-                                             &info))
-               ? 0
-               : 1;
+    return orca_succeeded(
+        orca_entry_information(library.c_str(), entry.c_str(), PBR_ENTRY_TYPE, &info));
 }
 
 int build_app_command(ParamList& params) {
     const std::string& word = params[0];
     print_msg("rebuild: %s\n", word.c_str());
-    return check_orca(orca_application_rebuild(rebuild_type(word), print_compile_message,
-                                               PRINT_MESSAGES))
-               ? 0
-               : 1;
+    return orca_succeeded(
+        orca_application_rebuild(rebuild_type(word), print_compile_message, PRINT_MESSAGES));
 }
 
 int build_exe_command(ParamList& params) {
@@ -160,17 +148,10 @@ int build_exe_command(ParamList& params) {
     print_line("build executable");
     std::int32_t flags = parse_exe_types(params[3]);
     if (flags < 0) return 0;
-    if (session_state.library_list.empty()) {
-        print_location();
-        print_msg("no library list\n");
-        return 0;
-    }
-    if (!validate_pbr(pbr)) return 0;
-    if (!icon.empty() && !platform::path_exists(icon.c_str())) {
-        print_location();
-        print_msg("can't find ICON file \"%s\".", icon.c_str());
-        return 0;
-    }
+    if (session_state.library_list.empty()) return fail("no library list\n");
+    if (!validate_pbr(pbr, session_is_wide())) return 0;
+    if (!icon.empty() && !platform::path_exists(icon.c_str()))
+        return fail("can't find ICON file \"%s\".", icon.c_str());
     if (!hand_over_exe_info()) return 0;
     std::vector<std::int32_t> library_flags;
     if (!build_separate_libraries(flags, library_flags)) return 0;
@@ -178,7 +159,7 @@ int build_exe_command(ParamList& params) {
     std::int32_t result = orca_executable_create(
         executable.c_str(), icon.c_str(), pbr.c_str(), print_link_message, nullptr,
         library_flags.data(), static_cast<std::int32_t>(library_flags.size()), flags);
-    return check_orca(result) ? 0 : 1;
+    return orca_succeeded(result);
 }
 
 int build_library_command(ParamList& params) {
@@ -192,6 +173,6 @@ int build_library_command(ParamList& params) {
         report_wrong_exe_type(kind);
         return 0;
     }
-    if (!validate_pbr(pbr)) return 0;
-    return check_orca(orca_dynamic_library_create(library.c_str(), pbr.c_str(), flags)) ? 0 : 1;
+    if (!validate_pbr(pbr, session_is_wide())) return 0;
+    return orca_succeeded(orca_dynamic_library_create(library.c_str(), pbr.c_str(), flags));
 }

@@ -27,9 +27,11 @@ std::int32_t parse_exe_types(const std::string& text);
 
 // 1 when every line of the PBR file at `path` names an existing file or
 // directory, or a DataWindow written library(entry); an empty path names no
-// file and passes. Otherwise 0 after naming the first missing resource.
-// Lines are read in pieces of at most 4095 bytes, like script lines.
-int validate_pbr(const std::string& path);
+// file and passes. Otherwise 0 after naming the first missing resource, or
+// after saying why the file cannot be opened or decoded (a marked file is
+// decoded as `wide_edition` says, see source/list_text.h). Lines are read
+// in pieces of at most 4095 bytes, like script lines.
+int validate_pbr(const std::string& path, bool wide_edition);
 
 // 1 when `line` has the form library(entry) and the library holds a
 // DataWindow of that name; the library's error is printed when it does not.

@@ -25,9 +25,8 @@ int property_index(const std::string& name) {
 }
 
 void report_wrong_property(const std::string& name) {
-    print_location();
-    print_msg("the property name for \"set exeinfo\" is incorrect \"%s\".\nValid onces:\n",
-              name.c_str());
+    fail("the property name for \"set exeinfo\" is incorrect \"%s\".\nValid onces:\n",
+         name.c_str());
     for (const char* valid : EXE_INFO_PROPERTY_NAMES) print_msg("\t%s\n", valid);
 }
 

@@ -9,6 +9,7 @@
 #include "entries/library_commands.h"
 #include "entries/regenerate.h"
 #include "orca/session.h"
+#include "orca/session_commands.h"
 #include "source/export.h"
 #include "source/import.h"
 #include "source/object_list.h"
@@ -83,20 +84,13 @@ std::optional<std::size_t> match_command(std::string_view line, std::string_view
 int dispatch_command(std::string_view line) {
     std::size_t params_at = 0;
     const CommandEntry* command = find_command(line, params_at);
-    if (!command) {
-        print_location();
-        print_msg("unknown command: %s\n", std::string(line).c_str());
-        return 0;
-    }
+    if (!command) return fail("unknown command: %s\n", std::string(line).c_str());
     if (command != &COMMANDS[0] && !require_session()) return 0;
 
     std::string_view text = line.substr(params_at);
     int count = param_count(text);
-    if (count != command->expected_count) {
-        print_location();
-        print_msg("wrong parm count=%i for command \"%s\"\n", count, command->name);
-        return 0;
-    }
+    if (count != command->expected_count)
+        return fail("wrong parm count=%i for command \"%s\"\n", count, command->name);
     ParamList params = build_params(text, count);
     return command->handler(params);
 }

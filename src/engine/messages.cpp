@@ -4,15 +4,17 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/script.h"
 #include "engine/text.h"
-#include "orca/session.h"
+#include "platform/platform.h"
+
+ScriptPosition script_position;
+
+namespace {
 
 // Formatted first, then written whole: the platform layer decides how the
 // log's bytes reach standard output.
-void print_msg(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
+void print_formatted(const char* format, va_list args) TARVIK_PRINTF(1, 0);
+void print_formatted(const char* format, va_list args) {
     va_list again;
     va_copy(again, args);
     char small[512];
@@ -26,7 +28,24 @@ void print_msg(const char* format, ...) {
         platform::write_output(text);
     }
     va_end(again);
+}
+
+}  // namespace
+
+void print_msg(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    print_formatted(format, args);
     va_end(args);
+}
+
+int fail(const char* format, ...) {
+    print_location();
+    va_list args;
+    va_start(args, format);
+    print_formatted(format, args);
+    va_end(args);
+    return 0;
 }
 
 void print_location() {
@@ -40,15 +59,7 @@ void print_line(const char* text) { print_msg("%s\n", text); }
 void print_system_error() {
     std::string text = platform::last_error_text();
     cut_trailing_blanks(text);
-    print_location();
-    print_msg("%s\n", text.c_str());
-}
-
-int require_session() {
-    if (session_state.session_handle != 0) return 1;
-    print_location();
-    print_msg("session not started. use command \"session begin\".\n");
-    return 0;
+    fail("%s\n", text.c_str());
 }
 
 void flush_output() { std::fflush(stdout); }

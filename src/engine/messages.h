@@ -2,7 +2,17 @@
 // these functions, so the log of an unattended run keeps its order.
 #pragma once
 
-#include "platform/platform.h"
+#include <string>
+
+#include "platform/compiler.h"
+
+// Where the script stands, for the location prefix of messages; the script
+// runner keeps it up to date.
+struct ScriptPosition {
+    std::string script_name;  // file name without directory; "Wrong filename!" when not found
+    int line_number = 0;      // 1-based physical line; 0 before the first line
+};
+extern ScriptPosition script_position;
 
 // Formatted output to standard output. Text from outside (a script line, a
 // file name, a library's message) is passed as an argument to "%s", never as
@@ -13,15 +23,19 @@ void print_msg(const char* format, ...) TARVIK_PRINTF(1, 2);
 // first line has been read.
 void print_location();
 
+// A command's failure, in the manner of Lua's luaL_error: prints the
+// location prefix and the formatted message and gives 0, the handlers'
+// failure value, so that a failing site reads
+//     return fail("can't open file \"%s\"\n", name.c_str());
+// and a function that gives bool gives false with it.
+int fail(const char* format, ...) TARVIK_PRINTF(1, 2);
+
 // `text` and a line feed.
 void print_line(const char* text);
 
 // The operating system's text for the last failed platform call, behind the
 // location prefix.
 void print_system_error();
-
-// 1 while an ORCA session is open; otherwise says so and gives 0.
-int require_session();
 
 // Pushes everything printed so far out, before another process or a key
 // wait can interleave with it.

@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "engine/commands.h"
+#include "engine/line_reader.h"
 #include "engine/messages.h"
 #include "engine/text.h"
 #include "orca/session.h"
+#include "orca/session_commands.h"
+#include "platform/platform.h"
 
-ScriptPosition script_position;
 bool wait_at_end = false;
 
 namespace {
@@ -57,11 +59,7 @@ bool run_lines(platform::TextFile& file) {
     std::string line;
     while (read_script_line(file, line)) {
         ++script_position.line_number;
-        if (line.size() > MAX_LINE_LENGTH) {
-            print_location();
-            print_msg("line is longer then 4000 symbols\n");
-            return false;
-        }
+        if (line.size() > MAX_LINE_LENGTH) return fail("line is longer then 4000 symbols\n");
         cut_at_nul(line);
         trim_chars(line, LINE_BLANKS);
         if (line.empty() || line[0] == '#') continue;
@@ -80,17 +78,6 @@ int finish_script(bool success) {
 }
 
 }  // namespace
-
-bool read_script_line(platform::TextFile& file, std::string& line) {
-    line.clear();
-    while (line.size() < LINE_BUFFER_SIZE - 1) {
-        int c = platform::text_getc(file);
-        if (c == EOF) break;
-        line += static_cast<char>(c);
-        if (c == '\n') break;
-    }
-    return !line.empty();
-}
 
 void enter_script_dir(const char* path, const std::string& script_file) {
     std::size_t separator = last_separator(path);

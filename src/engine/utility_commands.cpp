@@ -20,9 +20,7 @@ int sys_command(ParamList& params) {
     // reach a redirected log before it does.
     flush_output();
     if (platform::run_command(params[0].c_str()) == 0) return 1;
-    print_location();
-    print_msg("error calling system command\n");
-    return 0;
+    return fail("error calling system command\n");
 }
 
 int cd_command(ParamList& params) {
@@ -38,7 +36,5 @@ int profile_string_command(ParamList& params) {
     std::string value =
         platform::profile_string(file.c_str(), section.c_str(), key.c_str(), PROFILE_VALUE_SIZE);
     if (platform::set_env(key.c_str(), value.c_str())) return 1;
-    print_location();
-    print_msg("can't set environment variable \"%s\".\n", key.c_str());
-    return 0;
+    return fail("can't set environment variable \"%s\".\n", key.c_str());
 }

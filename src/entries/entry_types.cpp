@@ -8,8 +8,7 @@ int entry_type_index(std::string_view name) {
     for (std::size_t code = 0; code < ENTRY_TYPE_NAMES.size(); ++code)
         if (name == ENTRY_TYPE_NAMES[code]) return static_cast<int>(code);
 
-    print_location();
-    print_msg("wrong type \"%s\".\n\tavailable types:", std::string(name).c_str());
+    fail("wrong type \"%s\".\n\tavailable types:", std::string(name).c_str());
     for (std::size_t code = 0; code < ENTRY_TYPE_NAMES.size(); ++code) {
         bool last = code + 1 == ENTRY_TYPE_NAMES.size();
         print_msg(" %s%c", ENTRY_TYPE_NAMES[code], last ? '.' : ',');

@@ -5,7 +5,6 @@
 #include "engine/messages.h"
 #include "entries/entry_types.h"
 #include "entries/selection.h"
-#include "orca/binding.h"
 #include "orca/calls.h"
 
 namespace {
@@ -20,8 +19,6 @@ const char* null_when_empty(const std::string& text) {
     return text.empty() ? nullptr : text.c_str();
 }
 
-int succeeded(std::int32_t result) { return check_orca(result) ? 0 : 1; }
-
 // One library of the source pattern, or one entry of it once the walk has
 // filled in the name and the type.
 int copy_entry(ParamList& params) {
@@ -29,8 +26,8 @@ int copy_entry(ParamList& params) {
         return for_each_entry(copy_entry, params, LIBRARY, NAME, TYPE);
     int type = entry_type_index(params[TYPE]);
     if (type < 0) return 0;
-    return succeeded(orca_entry_copy(params[LIBRARY].c_str(), params[DESTINATION].c_str(),
-                                     params[NAME].c_str(), type));
+    return orca_succeeded(orca_entry_copy(params[LIBRARY].c_str(), params[DESTINATION].c_str(),
+                                          params[NAME].c_str(), type));
 }
 
 // The library to clean, and whether a deletion failed for another reason
@@ -48,19 +45,19 @@ void delete_listed_entry(const DirEntry& entry, void* user_data) {
     auto& cleaning = *static_cast<DuplexCleaning*>(user_data);
     std::int32_t result =
         orca_entry_delete(cleaning.target.c_str(), entry.name.c_str(), entry.entry_type);
-    if (check_orca(result) && result != ORCA_NO_ENTRY) cleaning.failed = true;
+    if (!orca_succeeded(result) && result != ORCA_NO_ENTRY) cleaning.failed = true;
 }
 
 }  // namespace
 
 int library_create_command(ParamList& params) {
     print_msg("create library \"%s\"\n", params[0].c_str());
-    return succeeded(orca_library_create(params[0].c_str(), params[1].c_str()));
+    return orca_succeeded(orca_library_create(params[0].c_str(), params[1].c_str()));
 }
 
 int set_application_command(ParamList& params) {
     print_msg("set application \"%s\"\n", params[1].c_str());
-    return succeeded(
+    return orca_succeeded(
         orca_set_current_application(null_when_empty(params[0]), null_when_empty(params[1])));
 }
 
@@ -69,12 +66,12 @@ int copy_item_command(ParamList& params) { return for_each_file(copy_entry, para
 int delete_item_command(ParamList& params) {
     int type = entry_type_index(params[TYPE]);
     if (type < 0) return 0;
-    return succeeded(orca_entry_delete(params[LIBRARY].c_str(), params[NAME].c_str(), type));
+    return orca_succeeded(orca_entry_delete(params[LIBRARY].c_str(), params[NAME].c_str(), type));
 }
 
 int delete_duplex_command(ParamList& params) {
     DuplexCleaning cleaning{params[1]};
-    if (!succeeded(orca_library_directory(params[0].c_str(), delete_listed_entry, &cleaning)))
+    if (!orca_succeeded(orca_library_directory(params[0].c_str(), delete_listed_entry, &cleaning)))
         return 0;
     return cleaning.failed ? 0 : 1;
 }

@@ -32,10 +32,8 @@ struct RegenerateAllRun {
 void* const SHOW_MESSAGES = reinterpret_cast<void*>(1);
 
 int regenerate_entry(const std::string& library, const std::string& name, int type) {
-    return check_orca(orca_compile_regenerate(library.c_str(), name.c_str(), type,
-                                              print_compile_message, SHOW_MESSAGES))
-               ? 0
-               : 1;
+    return orca_succeeded(orca_compile_regenerate(library.c_str(), name.c_str(), type,
+                                                  print_compile_message, SHOW_MESSAGES));
 }
 
 std::int32_t regenerate_quietly(const std::string& library, const char* name,
@@ -70,7 +68,7 @@ void regenerate_all_entry(const DirEntry& entry, void* user_data) {
         run.retry_list.push_front({run.library, entry.name, entry.entry_type, ORCA_COMPILE_ERROR});
     } else if (result != ORCA_OK) {
         run.failed = true;
-        check_orca(result);
+        report_orca_failure(result);
     } else {
         print_regenerated(entry.name, entry.entry_type);
     }
@@ -79,8 +77,8 @@ void regenerate_all_entry(const DirEntry& entry, void* user_data) {
 bool first_pass(RegenerateAllRun& run) {
     for (const LibListEntry& library : session_state.library_list) {
         run.library = &library.library_path;
-        if (check_orca(orca_library_directory(library.library_path.c_str(),
-                                              regenerate_all_entry, &run)) ||
+        if (!orca_succeeded(orca_library_directory(library.library_path.c_str(),
+                                                   regenerate_all_entry, &run)) ||
             run.failed)
             return false;
     }
@@ -99,7 +97,7 @@ int run_turn(RegenerateAllRun& run) {
             item = run.retry_list.erase_after(before);
             continue;
         }
-        if (item->last_result != ORCA_COMPILE_ERROR) check_orca(item->last_result);
+        if (item->last_result != ORCA_COMPILE_ERROR) report_orca_failure(item->last_result);
         before = item++;
     }
     return count;

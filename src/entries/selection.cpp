@@ -7,7 +7,6 @@
 
 #include "engine/messages.h"
 #include "entries/entry_types.h"
-#include "orca/binding.h"
 #include "orca/calls.h"
 #include "platform/platform.h"
 
@@ -38,10 +37,8 @@ std::string directory_part(const std::string& pattern) {
 // rather than skip the entry unseen.
 bool known_type(const DirEntry& entry) {
     if (entry_type_name(entry.entry_type) != nullptr) return true;
-    print_location();
-    print_msg("entry \"%s\" has the unknown type %d\n", entry.name.c_str(),
-              static_cast<int>(entry.entry_type));
-    return false;
+    return fail("entry \"%s\" has the unknown type %d\n", entry.name.c_str(),
+                static_cast<int>(entry.entry_type));
 }
 
 }  // namespace
@@ -49,11 +46,8 @@ bool known_type(const DirEntry& entry) {
 int for_each_file(CommandHandler handler, ParamList& params, int index) {
     const std::string pattern = params[static_cast<std::size_t>(index)];
     std::vector<platform::FoundFile> found;
-    if (!platform::find_files(pattern.c_str(), found)) {
-        print_location();
-        print_msg("no files found for \"%s\"\n", pattern.c_str());
-        return 0;
-    }
+    if (!platform::find_files(pattern.c_str(), found))
+        return fail("no files found for \"%s\"\n", pattern.c_str());
     const std::string directory = directory_part(pattern);
     int result = 0;
     for (const platform::FoundFile& file : found) {
@@ -69,7 +63,7 @@ int for_each_entry(CommandHandler handler, ParamList& params, int library_index,
     EntryFilter filter{&params, name_index, type_index, handler, true};
     // The handler may fill other slots; the library keeps its own copy of the path.
     const std::string library = params[static_cast<std::size_t>(library_index)];
-    if (check_orca(orca_library_directory(library.c_str(), filter_entry, &filter))) return 0;
+    if (!orca_succeeded(orca_library_directory(library.c_str(), filter_entry, &filter))) return 0;
     return filter.keep_going ? 1 : 0;
 }
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "engine/messages.h"
-#include "orca/calls.h"
 #include "orca/session.h"
 #include "platform/platform.h"
 
@@ -15,8 +14,7 @@ OrcaWideEntryPoints orca_wide;
 namespace {
 
 [[noreturn]] void halt_unsupported() {
-    print_location();
-    print_msg("command not supported.\npress any key to halt...\n");
+    fail("command not supported.\npress any key to halt...\n");
     flush_output();
     platform::wait_key();
     std::_Exit(EXIT_UNSUPPORTED);
@@ -77,7 +75,7 @@ bool resolve_all(platform::Module m, EntryPoints& points) {
 }
 
 bool resolve_in_text_form(platform::Module m) {
-    if (session_state.text_form == OrcaTextForm::ansi) return resolve_all(m, orca);
+    if (!session_is_wide()) return resolve_all(m, orca);
     bool resolved = resolve_all(m, orca_wide);
     orca.session_open = orca_wide.session_open;
     orca.session_close = orca_wide.session_close;
@@ -94,10 +92,8 @@ bool read_text_form_override(std::optional<OrcaTextForm>& form) {
     } else if (value == "utf16") {
         form = OrcaTextForm::utf16;
     } else {
-        print_location();
-        print_msg("%s must be \"ansi\" or \"utf16\", not \"%s\"\n", ORCA_TEXT_VARIABLE,
-                  value.c_str());
-        return false;
+        return fail("%s must be \"ansi\" or \"utf16\", not \"%s\"\n", ORCA_TEXT_VARIABLE,
+                    value.c_str());
     }
     return true;
 }
@@ -110,11 +106,7 @@ OrcaTextForm guessed_text_form(platform::Module m) {
 }  // namespace
 
 int bind_orca(const char* path) {
-    if (session_state.orca_module) {
-        print_location();
-        print_msg("please stop session before starting new one.\n");
-        return 0;
-    }
+    if (session_state.orca_module) return fail("please stop session before starting new one.\n");
     std::optional<OrcaTextForm> requested;
     if (!read_text_form_override(requested)) return 0;
     session_state.orca_module = platform::open_library(path);
@@ -124,7 +116,7 @@ int bind_orca(const char* path) {
     }
     session_state.text_form = requested.value_or(guessed_text_form(session_state.orca_module));
     // An 8-bit library's log stays as it always was.
-    if (session_state.text_form == OrcaTextForm::utf16)
+    if (session_is_wide())
         print_msg("wide ORCA interface: texts cross as UTF-16\n");
     return resolve_in_text_form(session_state.orca_module) ? 1 : 0;
 }
@@ -136,35 +128,6 @@ void unload_orca() {
     session_state.text_form = OrcaTextForm::ansi;
     orca = OrcaEntryPoints{};
     orca_wide = OrcaWideEntryPoints{};
-}
-
-namespace {
-
-std::string library_error_text() {
-    if (session_state.text_form == OrcaTextForm::utf16) {
-        OrcaChar16 text[ORCA_TEXT_SIZE] = {};
-        orca_wide.session_get_error(session_state.session_handle, text, ORCA_TEXT_SIZE);
-        text[ORCA_TEXT_SIZE - 1] = u'\0';
-        return readable_library_text(text);
-    }
-    char text[ORCA_TEXT_SIZE] = {};
-    orca.session_get_error(session_state.session_handle, text, sizeof text);
-    text[sizeof text - 1] = '\0';  // a library that fills the buffer to the brim
-    return text;
-}
-
-}  // namespace
-
-int check_orca(std::int32_t result) {
-    if (result == ORCA_OK) return 0;
-    if (result == ORCA_TEXT_REFUSED) return 1;
-    std::string text = library_error_text();
-    print_location();
-    if (text.empty())
-        print_msg("unknown error %i\n", static_cast<int>(result));
-    else
-        print_line(text.c_str());
-    return 1;
 }
 
 void TARVIK_WINAPI print_compile_message(OrcaCompileMessage* message, void* user_data) {

@@ -1,4 +1,5 @@
-// Loading the ORCA library, resolving its exports and reporting its results.
+// Loading the ORCA library, resolving its exports, and the callbacks that
+// print its compiler and linker messages.
 #pragma once
 
 #include <cstdint>
@@ -61,11 +62,6 @@ inline constexpr const char* ORCA_TEXT_VARIABLE = "TARVIK_ORCA_TEXT";
 int bind_orca(const char* path);
 // Frees the loaded library, if any, and goes back to 8-bit texts.
 void unload_orca();
-
-// 0 for a result of 0; otherwise prints the library's error text (or the
-// code when it gives none) behind the location prefix and gives 1. For
-// ORCA_TEXT_REFUSED, whose reason is printed already, it only gives 1.
-int check_orca(std::int32_t result);
 
 // Compile callbacks: prints each message when `user_data` is non-null.
 void TARVIK_WINAPI print_compile_message(OrcaCompileMessage* message, void* user_data);

@@ -14,8 +14,6 @@ namespace {
 
 OrcaHandle session() { return session_state.session_handle; }
 
-bool wide() { return session_state.text_form == OrcaTextForm::utf16; }
-
 // ---- texts to the library ---------------------------------------------------
 
 // The UTF-16 forms of one call's texts. Each keeps its own slot, so the
@@ -33,8 +31,7 @@ const OrcaChar16* widen(WideTexts& wide_texts, const char* what, const char* tex
     std::u16string& slot = wide_texts.texts.at(wide_texts.used++);
     std::size_t bad_at = 0;
     if (platform::system_to_utf16(text, slot, bad_at)) return slot.c_str();
-    print_location();
-    print_msg("%s \"%s\" cannot be converted to UTF-16 for the ORCA library\n", what, text);
+    fail("%s \"%s\" cannot be converted to UTF-16 for the ORCA library\n", what, text);
     wide_texts.refused = true;
     return nullptr;
 }
@@ -56,10 +53,8 @@ constexpr std::size_t UNBOUNDED = static_cast<std::size_t>(-1) / 2;
 bool narrow(const char* what, std::u16string_view text, std::string& out) {
     std::size_t bad_at = 0;
     if (platform::utf16_to_system(text, out, bad_at)) return true;
-    print_location();
-    print_msg("%s \"%s\" from the ORCA library cannot be converted to the system's 8-bit text\n",
-              what, readable_library_text(text).c_str());
-    return false;
+    return fail("%s \"%s\" from the ORCA library cannot be converted to the system's 8-bit text\n",
+                what, readable_library_text(text).c_str());
 }
 
 // ---- directory listings -----------------------------------------------------
@@ -156,7 +151,35 @@ std::int32_t export_wide(const OrcaChar16* library, const OrcaChar16* name, std:
     return result;
 }
 
+std::string library_error_text() {
+    if (session_is_wide()) {
+        OrcaChar16 text[ORCA_TEXT_SIZE] = {};
+        orca_wide.session_get_error(session(), text, ORCA_TEXT_SIZE);
+        text[ORCA_TEXT_SIZE - 1] = u'\0';
+        return readable_library_text(text);
+    }
+    char text[ORCA_TEXT_SIZE] = {};
+    orca.session_get_error(session(), text, sizeof text);
+    text[sizeof text - 1] = '\0';  // a library that fills the buffer to the brim
+    return text;
+}
+
 }  // namespace
+
+bool orca_succeeded(std::int32_t result) {
+    if (result == ORCA_OK) return true;
+    report_orca_failure(result);
+    return false;
+}
+
+void report_orca_failure(std::int32_t result) {
+    if (result == ORCA_TEXT_REFUSED) return;
+    std::string text = library_error_text();
+    if (text.empty())
+        fail("unknown error %i\n", static_cast<int>(result));
+    else
+        fail("%s\n", text.c_str());
+}
 
 std::string readable_library_text(std::u16string_view text) {
     std::string out;
@@ -184,7 +207,7 @@ std::string readable_library_text(std::u16string_view text) {
 }
 
 std::int32_t orca_library_create(const char* library, const char* comment) {
-    if (!wide()) return orca.library_create(session(), library, comment);
+    if (!session_is_wide()) return orca.library_create(session(), library, comment);
     WideTexts w;
     const OrcaChar16* w_library = widen(w, "library", library);
     const OrcaChar16* w_comment = widen(w, "comment", comment);
@@ -193,7 +216,7 @@ std::int32_t orca_library_create(const char* library, const char* comment) {
 }
 
 std::int32_t orca_set_current_application(const char* library, const char* name) {
-    if (!wide()) return orca.session_set_current_appl(session(), library, name);
+    if (!session_is_wide()) return orca.session_set_current_appl(session(), library, name);
     WideTexts w;
     const OrcaChar16* w_library = widen(w, "library", library);
     const OrcaChar16* w_name = widen(w, "application", name);
@@ -203,7 +226,7 @@ std::int32_t orca_set_current_application(const char* library, const char* name)
 
 std::int32_t orca_set_library_list(const std::vector<std::string>& libraries) {
     const auto count = static_cast<std::int32_t>(libraries.size());
-    if (!wide()) {
+    if (!session_is_wide()) {
         std::vector<const char*> paths;
         paths.reserve(libraries.size());
         for (const std::string& library : libraries) paths.push_back(library.c_str());
@@ -224,7 +247,7 @@ std::int32_t orca_set_library_list(const std::vector<std::string>& libraries) {
 
 std::int32_t orca_library_directory(const char* library, DirVisitor visitor, void* user_data) {
     DirectoryVisit visit{visitor, user_data};
-    if (!wide()) {
+    if (!session_is_wide()) {
         char comment[ORCA_TEXT_SIZE] = {};
         return orca.library_directory(session(), library, comment, ORCA_TEXT_SIZE, visit_entry,
                                       &visit);
@@ -240,7 +263,7 @@ std::int32_t orca_library_directory(const char* library, DirVisitor visitor, voi
 
 std::int32_t orca_entry_copy(const char* source_library, const char* destination_library,
                              const char* entry_name, std::int32_t entry_type) {
-    if (!wide())
+    if (!session_is_wide())
         return orca.library_entry_copy(session(), source_library, destination_library,
                                        entry_name, entry_type);
     WideTexts w;
@@ -253,7 +276,8 @@ std::int32_t orca_entry_copy(const char* source_library, const char* destination
 
 std::int32_t orca_entry_delete(const char* library, const char* entry_name,
                                std::int32_t entry_type) {
-    if (!wide()) return orca.library_entry_delete(session(), library, entry_name, entry_type);
+    if (!session_is_wide())
+        return orca.library_entry_delete(session(), library, entry_name, entry_type);
     WideTexts w;
     const OrcaChar16* w_library = widen(w, "library", library);
     const OrcaChar16* w_name = widen(w, "entry name", entry_name);
@@ -263,7 +287,7 @@ std::int32_t orca_entry_delete(const char* library, const char* entry_name,
 
 std::int32_t orca_entry_information(const char* library, const char* entry_name,
                                     std::int32_t entry_type, EntryInfo* info) {
-    if (!wide()) {
+    if (!session_is_wide()) {
         OrcaEntryInfo record{};
         std::int32_t result =
             orca.library_entry_information(session(), library, entry_name, entry_type, &record);
@@ -291,7 +315,7 @@ std::int32_t orca_entry_information(const char* library, const char* entry_name,
 
 std::int32_t orca_entry_export(const char* library, const char* entry_name,
                                std::int32_t entry_type, char* buffer, std::int32_t buffer_size) {
-    if (!wide())
+    if (!session_is_wide())
         return orca.library_entry_export(session(), library, entry_name, entry_type, buffer,
                                          buffer_size);
     WideTexts w;
@@ -305,7 +329,7 @@ std::int32_t orca_compile_import(const char* library, const char* entry_name,
                                  std::int32_t entry_type, const char* comment,
                                  const char* source, std::int32_t source_length,
                                  OrcaCompileCallback callback, void* user_data) {
-    if (!wide())
+    if (!session_is_wide())
         return orca.compile_entry_import(session(), library, entry_name, entry_type, comment,
                                          source, source_length, callback, user_data);
     WideTexts w;
@@ -330,7 +354,7 @@ std::int32_t orca_compile_import(const char* library, const char* entry_name,
 std::int32_t orca_compile_regenerate(const char* library, const char* entry_name,
                                      std::int32_t entry_type, OrcaCompileCallback callback,
                                      void* user_data) {
-    if (!wide())
+    if (!session_is_wide())
         return orca.compile_entry_regenerate(session(), library, entry_name, entry_type,
                                              callback, user_data);
     WideTexts w;
@@ -344,7 +368,8 @@ std::int32_t orca_compile_regenerate(const char* library, const char* entry_name
 
 std::int32_t orca_application_rebuild(std::int32_t rebuild_type, OrcaCompileCallback callback,
                                       void* user_data) {
-    if (!wide()) return orca.application_rebuild(session(), rebuild_type, callback, user_data);
+    if (!session_is_wide())
+        return orca.application_rebuild(session(), rebuild_type, callback, user_data);
     RelayFor relay(compile_relay, callback);
     return orca_wide.application_rebuild(session(), rebuild_type, relay_compile_message,
                                          user_data);
@@ -352,7 +377,7 @@ std::int32_t orca_application_rebuild(std::int32_t rebuild_type, OrcaCompileCall
 
 std::int32_t orca_dynamic_library_create(const char* library, const char* pbr_file,
                                          std::int32_t flags) {
-    if (!wide()) return orca.dynamic_library_create(session(), library, pbr_file, flags);
+    if (!session_is_wide()) return orca.dynamic_library_create(session(), library, pbr_file, flags);
     WideTexts w;
     const OrcaChar16* w_library = widen(w, "library", library);
     const OrcaChar16* w_pbr = widen(w, "PBR file", pbr_file);
@@ -364,7 +389,7 @@ std::int32_t orca_executable_create(const char* executable, const char* icon,
                                     const char* pbr_file, OrcaLinkCallback callback,
                                     void* user_data, const std::int32_t* library_flags,
                                     std::int32_t library_count, std::int32_t flags) {
-    if (!wide())
+    if (!session_is_wide())
         return orca.executable_create(session(), executable, icon, pbr_file, callback, user_data,
                                       library_flags, library_count, flags);
     WideTexts w;
@@ -379,7 +404,7 @@ std::int32_t orca_executable_create(const char* executable, const char* icon,
 }
 
 std::int32_t orca_set_exe_info(const ExeInfo* info) {
-    if (!wide()) return orca.set_exe_info(session(), info);
+    if (!session_is_wide()) return orca.set_exe_info(session(), info);
     const std::array<const char*, EXE_INFO_FIELDS> texts = {
         info->company_name,    info->product_name,        info->description,
         info->copyright,       info->file_version,        info->file_version_num,

@@ -5,9 +5,10 @@
 // never see which generation they drive.
 //
 // A text that cannot be converted exactly is reported, naming it, and the
-// call gives ORCA_TEXT_REFUSED, which check_orca counts as a failure without
-// printing more. Export and import sources are bytes and pass unchanged: in
-// the wide generation they hold UTF-16LE, and their sizes count bytes.
+// call gives ORCA_TEXT_REFUSED, which orca_succeeded counts as a failure
+// without printing more. Export and import sources are bytes and pass
+// unchanged: in the wide generation they hold UTF-16LE, and their sizes
+// count bytes.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,13 @@
 #include <vector>
 
 #include "orca/orca_api.h"
+
+// Result codes of the program's own, which the library never gives.
+// No session could be opened.
+constexpr std::int32_t ORCA_NO_SESSION = -99;
+// A text could not be converted for or from the library, so the call was
+// not made or its answer not used; the reason is printed.
+constexpr std::int32_t ORCA_TEXT_REFUSED = -98;
 
 // One entry of a directory listing, its texts in the system's 8-bit form.
 struct DirEntry {
@@ -70,6 +78,14 @@ std::int32_t orca_executable_create(const char* executable, const char* icon,
                                     void* user_data, const std::int32_t* library_flags,
                                     std::int32_t library_count, std::int32_t flags);
 std::int32_t orca_set_exe_info(const ExeInfo* info);
+
+// True for ORCA_OK; otherwise reports the failure as report_orca_failure
+// does and gives false.
+bool orca_succeeded(std::int32_t result);
+// Prints the library's error text for a failed call (or the code when it
+// gives none) behind the location prefix; nothing for ORCA_TEXT_REFUSED,
+// whose reason is printed already.
+void report_orca_failure(std::int32_t result);
 
 // A text of the library's (an error or compiler message) as the log prints
 // it: in the system's 8-bit form, with each character that form lacks, and

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/compiler.h"
 
 // Session handle: pointer-sized and opaque, 0 when there is none.
 using OrcaHandle = std::intptr_t;
@@ -16,10 +16,6 @@ using OrcaHandle = std::intptr_t;
 constexpr std::int32_t ORCA_OK = 0;
 constexpr std::int32_t ORCA_NO_ENTRY = -3;
 constexpr std::int32_t ORCA_COMPILE_ERROR = -11;
-constexpr std::int32_t ORCA_NO_SESSION = -99;  // the program's own code
-// The program's own: a text could not be converted for or from the library,
-// so the call was not made or its answer not used; the reason is printed.
-constexpr std::int32_t ORCA_TEXT_REFUSED = -98;
 
 constexpr int ORCA_TEXT_SIZE = 256;
 

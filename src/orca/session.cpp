@@ -1,27 +1,8 @@
 #include "orca/session.h"
 
 #include "engine/messages.h"
-#include "orca/binding.h"
-#include "orca/calls.h"
 
 SessionState session_state;
-
-namespace {
-
-// "1" and "0" are the only flags; anything else, the empty text too, is invalid.
-std::int32_t parse_pbd_flag(const std::string& text) {
-    if (text == "1") return 1;
-    if (text == "0") return 0;
-    return PBD_FLAG_INVALID;
-}
-
-int liblist_format_error() {
-    print_location();
-    print_msg("wrong library list format.\n");
-    return 0;
-}
-
-}  // namespace
 
 ExeInfo exe_info_record(const ExeInfoTexts& texts) {
     std::array<const char*, EXE_INFO_FIELDS> pointers{};
@@ -31,78 +12,11 @@ ExeInfo exe_info_record(const ExeInfoTexts& texts) {
                    pointers[5], pointers[6], pointers[7], pointers[8]};
 }
 
-int session_begin_command(ParamList& params) {
-    print_msg("session begin\n");
-    if (!bind_orca(params[0].c_str())) return 0;
-    session_state.session_handle = orca.session_open();
-    free_exe_info();
+int require_session() {
     if (session_state.session_handle != 0) return 1;
-    check_orca(ORCA_NO_SESSION);
-    return 0;
+    return fail("session not started. use command \"session begin\".\n");
 }
 
-int session_end_command(ParamList&) { return end_session(); }
-
-int end_session() {
-    if (session_state.session_handle != 0) {
-        print_msg("session end\n");
-        orca.session_close(session_state.session_handle);
-        session_state.session_handle = 0;
-    }
-    session_state.library_list.clear();
-    session_state.list_applied = false;
-    unload_orca();
-    return 1;
-}
-
-int add_liblist_line(const std::string& line) {
-    if (session_state.list_applied) {
-        print_location();
-        print_msg("you must restart session before setting new library list.");
-        return 0;
-    }
-    int count = param_count(line);
-    if (count < 1 || count > 3) return liblist_format_error();
-
-    LibListEntry entry;
-    entry.library_path = param_get(line, 1).value_or(std::string());
-    if (count >= 2) entry.pbd_flag = parse_pbd_flag(param_get(line, 2).value_or(std::string()));
-    if (count == 3) entry.pbr_path = param_get(line, 3).value_or(std::string());
-    // A rejected line stays in the list until the session ends, like an accepted one.
-    session_state.library_list.push_back(entry);
-
-    if (entry.pbd_flag == PBD_FLAG_INVALID) return liblist_format_error();
-    if (entry.pbd_flag == 0 && !entry.pbr_path.empty()) {
-        print_location();
-        print_msg("you can't specify PBR file if PBL included into exe.\n");
-        return 0;
-    }
-    return 1;
-}
-
-int apply_library_list() {
-    print_msg("set liblist\n");
-    const std::vector<LibListEntry>& list = session_state.library_list;
-    if (list.empty()) {
-        print_location();
-        print_msg("\"set liblist\" with empy library list\n");
-        return 0;
-    }
-    std::vector<std::string> paths;
-    paths.reserve(list.size());
-    for (const LibListEntry& entry : list) paths.push_back(entry.library_path);
-    if (check_orca(orca_set_library_list(paths))) return 0;
-    session_state.list_applied = true;
-    return 1;
-}
-
-int begin_library_list() {
-    if (!session_state.library_list.empty()) {
-        print_location();
-        print_msg("\"set liblist start\" without \"session close\"\n");
-        return 0;
-    }
-    return 1;
-}
+bool session_is_wide() { return session_state.text_form == OrcaTextForm::utf16; }
 
 void free_exe_info() { session_state.exe_info.reset(); }

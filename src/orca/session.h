@@ -1,5 +1,6 @@
-// The ORCA session: the loaded library, the open session, the library list
-// and the version information for the next executable.
+// The ORCA session's state: the loaded library, the open session, the
+// library list and the version information for the next executable, and
+// the questions the rest of the program asks of it.
 #pragma once
 
 #include <array>
@@ -8,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/params.h"
 #include "orca/orca_api.h"
 #include "platform/platform.h"
 
@@ -52,17 +52,11 @@ struct SessionState {
 };
 extern SessionState session_state;
 
-int session_begin_command(ParamList& params);
-int session_end_command(ParamList& params);
+// 1 while an ORCA session is open; otherwise says so and gives 0.
+int require_session();
 
-// Closes an open session, drops the library list and unloads the library.
-// Always succeeds.
-int end_session();
+// Whether the loaded library is of the wide generation, its texts crossing
+// as UTF-16.
+bool session_is_wide();
 
-// One line of a library-list block: library[, pbd flag[, pbr file]].
-int add_liblist_line(const std::string& line);
-// Hands the collected list to the session.
-int apply_library_list();
-// Starts a list taken from elsewhere than a script block; refused while one exists.
-int begin_library_list();
 void free_exe_info();

@@ -6,7 +6,7 @@
 // Windows C runtime reads them in text mode.
 #include "platform/platform.h"
 #include "platform/platform-posix-detail.h"
-#include "engine/utf.h"
+#include "platform/utf.h"
 
 #include <dirent.h>
 #include <dlfcn.h>

@@ -1,7 +1,7 @@
 // The services of platform.h on Windows: each one calls the Win32 function
 // or C runtime routine it is modelled on.
 #include "platform/platform.h"
-#include "engine/utf.h"
+#include "platform/utf.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "engine/messages.h"
-#include "engine/utf.h"
+#include "platform/utf.h"
 #include "entries/entry_types.h"
 #include "entries/selection.h"
-#include "orca/binding.h"
 #include "orca/calls.h"
 #include "orca/session.h"
 #include "platform/platform.h"
@@ -73,10 +72,8 @@ std::size_t wide_text_length(const char* text, std::size_t size) {
     return size - size % 2;
 }
 
-bool wide_library() { return session_state.text_form == OrcaTextForm::utf16; }
-
 std::size_t exported_length(const char* text, std::size_t size) {
-    return wide_library() ? wide_text_length(text, size) : text_length(text, size);
+    return session_is_wide() ? wide_text_length(text, size) : text_length(text, size);
 }
 
 std::int32_t to_buffer_size(std::int64_t size) {
@@ -98,14 +95,14 @@ bool fetch_export_text(const std::string& library, const std::string& name, std:
         binary_info != nullptr ? std::max<std::int32_t>(binary_info->source_size, 0) : 0;
     std::vector<char>& buffer = exported.buffer;
     buffer.assign(static_cast<std::size_t>(source_size + binary_size + 2 * EXPORT_SLACK), '\0');
-    if (check_orca(orca_entry_export(library.c_str(), name.c_str(), type, buffer.data(),
-                                     to_buffer_size(source_size + EXPORT_SLACK))))
+    if (!orca_succeeded(orca_entry_export(library.c_str(), name.c_str(), type, buffer.data(),
+                                          to_buffer_size(source_size + EXPORT_SLACK))))
         return false;
     exported.length = exported_length(buffer.data(), buffer.size());
     if (binary_info == nullptr) return true;
     char* tail = buffer.data() + exported.length;
-    if (check_orca(orca_entry_export(library.c_str(), name.c_str(), ENTRY_TYPE_BIN, tail,
-                                     to_buffer_size(binary_size + EXPORT_SLACK))))
+    if (!orca_succeeded(orca_entry_export(library.c_str(), name.c_str(), ENTRY_TYPE_BIN, tail,
+                                          to_buffer_size(binary_size + EXPORT_SLACK))))
         return false;
     exported.length = exported_length(buffer.data(), buffer.size());
     return true;
@@ -137,14 +134,11 @@ bool wide_file_bytes(const std::string& name, std::int32_t type, const EntryInfo
     } else if (wide_export_bytes(name, type, info.comment, units, encoding, bytes, bad_line)) {
         return true;
     }
-    print_location();
     if (bad_line == 0)
-        print_msg("can't write entry \"%s\": its name or comment does not convert\n",
-                  name.c_str());
-    else
-        print_msg("can't write entry \"%s\" as UTF-8: unpaired surrogate in line %lu\n",
-                  name.c_str(), static_cast<unsigned long>(bad_line));
-    return false;
+        return fail("can't write entry \"%s\": its name or comment does not convert\n",
+                    name.c_str());
+    return fail("can't write entry \"%s\" as UTF-8: unpaired surrogate in line %lu\n",
+                name.c_str(), static_cast<unsigned long>(bad_line));
 }
 
 // A binary part on its own is its raw bytes; anything else gets the header.
@@ -172,18 +166,13 @@ int write_export_file(const std::string& path, const std::string& name, std::int
         !wide_file_bytes(name, type, info, exported, *encoding, wide_bytes))
         return 0;
     FilePtr file(platform::open_file(path.c_str(), "wb"));
-    if (!file) {
-        print_location();
-        print_msg("can't open file \"%s\"\n", path.c_str());
-        return 0;
-    }
+    if (!file) return fail("can't open file \"%s\"\n", path.c_str());
     bool written = write_entry_file(file.get(), name, type, info, exported,
                                     encoding != nullptr ? &wide_bytes : nullptr);
     written = std::fflush(file.get()) == 0 && written && !std::ferror(file.get());
     written = std::fclose(file.release()) == 0 && written;
     if (written) return 1;
-    print_location();
-    print_msg("can't write file \"%s\"\n", path.c_str());
+    fail("can't write file \"%s\"\n", path.c_str());
     platform::delete_file(path.c_str());
     return 0;
 }
@@ -202,15 +191,13 @@ int export_entry(const std::string& library, const std::string& name,
     const int type = entry_type_index(type_name);
     if (type < 0) return 0;
     ExportEncoding encoding = ExportEncoding::UTF16;
-    if (wide_library() && !export_encoding_from_environment(encoding)) return 0;
-    if (!is_safe_entry_file_name(name)) {
-        print_location();
-        print_msg("can't export \"%s\": the entry name cannot be used as a file name\n",
-                  name.c_str());
-        return 0;
-    }
+    if (session_is_wide() && !export_encoding_from_environment(encoding)) return 0;
+    if (!is_safe_entry_file_name(name))
+        return fail("can't export \"%s\": the entry name cannot be used as a file name\n",
+                    name.c_str());
     EntryInfo info;
-    if (check_orca(orca_entry_information(library.c_str(), name.c_str(), type, &info))) return 0;
+    if (!orca_succeeded(orca_entry_information(library.c_str(), name.c_str(), type, &info)))
+        return 0;
     EntryInfo binary_info;
     bool has_binary = false;
     if (type != ENTRY_TYPE_BIN) {
@@ -224,7 +211,7 @@ int export_entry(const std::string& library, const std::string& name,
                            exported))
         return 0;
     return write_export_file(export_file_path(directory, name, type), name, type, info, exported,
-                             wide_library() ? &encoding : nullptr);
+                             session_is_wide() ? &encoding : nullptr);
 }
 
 std::string export_file_path(std::string& directory, const std::string& name, std::int32_t type) {

@@ -197,11 +197,7 @@ std::uint64_t read_wide(std::FILE* file, char* text, std::uint64_t count) {
     return done;
 }
 
-int report_read_error(const char* path) {
-    print_location();
-    print_msg("error reading file \"%s\".\n", path);
-    return 0;
-}
+int report_read_error(const char* path) { return fail("error reading file \"%s\".\n", path); }
 
 // Loads the rest of `file` into document.text, decoded to 8-bit characters.
 int load_text(std::FILE* file, const char* path, ExportDocument& document) {
@@ -209,17 +205,9 @@ int load_text(std::FILE* file, const char* path, ExportDocument& document) {
     if (!file_size(file, size)) return report_read_error(path);
     TextEncoding encoding = probe_encoding(file, size);
     std::uint64_t count = encoding == TextEncoding::SIXTEEN_BIT ? size / 2 : size;
-    if (count > MAX_TEXT_LENGTH) {
-        print_location();
-        print_msg("file \"%s\" is too large to import\n", path);
-        return 0;
-    }
+    if (count > MAX_TEXT_LENGTH) return fail("file \"%s\" is too large to import\n", path);
     document.text.reset(new (std::nothrow) char[static_cast<std::size_t>(count) + 1]);
-    if (!document.text) {
-        print_location();
-        print_msg("not enough memory to read file \"%s\"\n", path);
-        return 0;
-    }
+    if (!document.text) return fail("not enough memory to read file \"%s\"\n", path);
     char* text = document.text.get();
     std::uint64_t read = encoding == TextEncoding::SIXTEEN_BIT ? read_wide(file, text, count)
                                                                : read_narrow(file, text, count);
@@ -294,16 +282,9 @@ int parse_export_header(char* text, ExportDocument& document) {
 int read_export_file(const char* path, ExportDocument& document) {
     document.entry_type = -1;
     FilePtr file(platform::open_file(path, "rb"));
-    if (!file) {
-        print_location();
-        print_msg("can't open file \"%s\"\n", path);
-        return 0;
-    }
+    if (!file) return fail("can't open file \"%s\"\n", path);
     if (!load_text(file.get(), path, document)) return 0;
-    if (!parse_export_header(document.text.get(), document)) {
-        print_location();
-        print_msg("wrong pb export header in \"%s\"\n", path);
-        return 0;
-    }
+    if (!parse_export_header(document.text.get(), document))
+        return fail("wrong pb export header in \"%s\"\n", path);
     return 1;
 }

@@ -23,10 +23,8 @@ bool has_option(int options, int option) { return (options & option) != 0; }
 
 // `what` is "library" or "file".
 int pass_over_missing(const char* what, const char* path, int options) {
-    if (!has_option(options, IMPORT_MISSING_OK) || has_option(options, IMPORT_REPORT)) {
-        print_location();
-        print_msg("can't find %s \"%s\".\n", what, path);
-    }
+    if (!has_option(options, IMPORT_MISSING_OK) || has_option(options, IMPORT_REPORT))
+        fail("can't find %s \"%s\".\n", what, path);
     return has_option(options, IMPORT_MISSING_OK) ? IMPORT_PASSED_OVER : 0;
 }
 
@@ -92,10 +90,10 @@ std::int32_t import_text(const std::string& full_library, const ImportTexts& tex
 bool import_succeeded(std::int32_t result, int options) {
     if (result == ORCA_OK) return true;
     if (result == ORCA_COMPILE_ERROR) {
-        if (has_option(options, IMPORT_REPORT)) check_orca(result);
+        if (has_option(options, IMPORT_REPORT)) report_orca_failure(result);
         return has_option(options, IMPORT_COMPILE_ERRORS_OK);
     }
-    check_orca(result);
+    report_orca_failure(result);
     return false;
 }
 
@@ -126,7 +124,7 @@ bool import_document(const ImportTexts& texts, const char* library,
 // The wide library takes the source as UTF-16, so the file is read into units.
 bool read_and_import(const char* source_file, const char* library,
                      const std::string& full_library, int options) {
-    if (session_state.text_form == OrcaTextForm::utf16) {
+    if (session_is_wide()) {
         WideExportDocument document;
         if (!read_wide_export_file(source_file, document)) return false;
         return import_document(wide_texts(document), library, full_library, options);

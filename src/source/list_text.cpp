@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "engine/utf.h"
+#include "platform/utf.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/line_reader.h"
 #include "engine/messages.h"
-#include "engine/script.h"
 #include "engine/text.h"
 #include "entries/selection.h"
 #include "platform/platform.h"
@@ -71,31 +71,26 @@ bool read_list_line(platform::TextFile& file, std::string& line) {
     return true;
 }
 
-bool wide_edition() { return session_state.text_form == OrcaTextForm::utf16; }
-
 int import_object_list(ParamList& params) {
-    return read_object_list(params[0].c_str(), params[1].c_str(), import_object, PBG2PBL_OPTIONS);
+    return read_object_list(params[0].c_str(), session_is_wide(), params[1].c_str(),
+                            import_object, PBG2PBL_OPTIONS);
 }
 
 int import_object_list_any(ParamList& params) {
-    return read_object_list(params[0].c_str(), params[1].c_str(), import_object,
-                            PBG2PBL_ANY_OPTIONS);
+    return read_object_list(params[0].c_str(), session_is_wide(), params[1].c_str(),
+                            import_object, PBG2PBL_ANY_OPTIONS);
 }
 
 }  // namespace
 
-int read_object_list(const char* pbg_path, const char* library_directory, ObjectHandler handler,
-                     int options) {
+int read_object_list(const char* pbg_path, bool wide_edition, const char* library_directory,
+                     ObjectHandler handler, int options) {
     platform::TextFile file;
     int error_number = 0;
     WideTextError error;
-    ListOpen opened = open_list_text(file, pbg_path, wide_edition(), error_number, error);
+    ListOpen opened = open_list_text(file, pbg_path, wide_edition, error_number, error);
     print_msg("\t%s\n", pbg_path);
-    if (opened == ListOpen::CANT_OPEN) {
-        print_location();
-        print_msg("can't open PBG file \"%s\"\n", pbg_path);
-        return 0;
-    }
+    if (opened == ListOpen::CANT_OPEN) return fail("can't open PBG file \"%s\"\n", pbg_path);
     if (opened == ListOpen::REFUSED) {
         report_wide_text_error(pbg_path, error);
         return 0;

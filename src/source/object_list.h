@@ -9,14 +9,15 @@
 // with failure.
 using ObjectHandler = int (*)(const char* object_path, const char* library_path, int options);
 
-// Reads the PBG file and calls `handler` for every listed object in file
+// Reads the PBG file (a marked file decoded as `wide_edition` says, see
+// source/list_text.h) and calls `handler` for every listed object in file
 // order. The object's export file is looked for beside the PBG file; the
 // library is the PBG file's name with its last letter made 'l', in
 // `library_directory` ("." when empty). `options` go to the handler
 // unchanged. 1 when the list was read to its end, 0 when the file cannot be
-// opened or a handler failed.
-int read_object_list(const char* pbg_path, const char* library_directory, ObjectHandler handler,
-                     int options);
+// opened or decoded or a handler failed.
+int read_object_list(const char* pbg_path, bool wide_edition, const char* library_directory,
+                     ObjectHandler handler, int options);
 
 // The handler of every caller: import_source_file of the object into the library.
 int import_object(const char* object_path, const char* library_path, int options);

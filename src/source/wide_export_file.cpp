@@ -6,7 +6,7 @@
 #include <new>
 
 #include "engine/messages.h"
-#include "engine/utf.h"
+#include "platform/utf.h"
 #include "entries/entry_types.h"
 #include "platform/platform.h"
 #include "source/export_file.h"
@@ -36,7 +36,8 @@ bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; 
 // A unit that check_wide_units must look at in its context.
 bool is_suspect(char16_t unit) { return (unit & 0xF800) == 0xD800 || unit == BYTE_ORDER_MARK; }
 
-bool fail(WideTextError& error, WideTextFault fault, std::size_t line) {
+// Notes why and where decoding stopped; false, for the caller to give.
+bool record_fault(WideTextError& error, WideTextFault fault, std::size_t line) {
     error.fault = fault;
     error.line = line;
     return false;
@@ -98,7 +99,8 @@ bool decode_utf8(std::string_view bytes, UnitBuffer& buffer, WideTextError& erro
         while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x80) ++end;
         std::size_t bad_at = 0;
         if (!utf8_to_utf16(bytes.substr(0, end), piece, bad_at))
-            return fail(error, WideTextFault::BAD_UTF8, fault_line(buffer, bytes, bad_at));
+            return record_fault(error, WideTextFault::BAD_UTF8,
+                                fault_line(buffer, bytes, bad_at));
         buffer.append(piece);
         bytes.remove_prefix(end);
     }
@@ -117,7 +119,8 @@ bool decode_plain(std::string_view plain, UnitBuffer& buffer, std::u16string& pi
     plain.remove_prefix(done);
     std::size_t bad_at = 0;
     if (!platform::system_to_utf16(plain, piece, bad_at))
-        return fail(error, WideTextFault::BAD_SYSTEM_TEXT, fault_line(buffer, plain, bad_at));
+        return record_fault(error, WideTextFault::BAD_SYSTEM_TEXT,
+                            fault_line(buffer, plain, bad_at));
     buffer.append(piece);
     return true;
 }
@@ -136,7 +139,7 @@ bool decode_system_text(const char* text, UnitBuffer& buffer, WideTextError& err
         if (run == nullptr) return true;
         char16_t* decoded = buffer.out;
         read = decode_hex_run_units(run, buffer.out);
-        if (read == nullptr) return fail(error, WideTextFault::BAD_HEX_RUN, 0);
+        if (read == nullptr) return record_fault(error, WideTextFault::BAD_HEX_RUN, 0);
         for (; decoded != buffer.out; ++decoded)
             buffer.suspect = buffer.suspect || is_suspect(*decoded);
     }
@@ -223,17 +226,15 @@ bool to_system(const std::u16string& units, std::string& out) {
 enum class ReadFault { CANT_OPEN, CANT_READ, TOO_LARGE, WRONG_HEADER, UNSPELLABLE };
 
 int report(const char* path, ReadFault fault) {
-    print_location();
     switch (fault) {
-        case ReadFault::CANT_OPEN: print_msg("can't open file \"%s\"\n", path); break;
-        case ReadFault::CANT_READ: print_msg("error reading file \"%s\".\n", path); break;
-        case ReadFault::TOO_LARGE: print_msg("file \"%s\" is too large to import\n", path); break;
-        case ReadFault::WRONG_HEADER: print_msg("wrong pb export header in \"%s\"\n", path); break;
+        case ReadFault::CANT_OPEN: return fail("can't open file \"%s\"\n", path);
+        case ReadFault::CANT_READ: return fail("error reading file \"%s\".\n", path);
+        case ReadFault::TOO_LARGE: return fail("file \"%s\" is too large to import\n", path);
+        case ReadFault::WRONG_HEADER: return fail("wrong pb export header in \"%s\"\n", path);
         case ReadFault::UNSPELLABLE:
-            print_msg("entry name or comment in \"%s\" has characters the system's 8-bit "
-                      "form lacks\n",
-                      path);
-            break;
+            return fail("entry name or comment in \"%s\" has characters the system's 8-bit "
+                        "form lacks\n",
+                        path);
     }
     return 0;
 }
@@ -311,11 +312,11 @@ bool check_wide_units(std::u16string_view units, WideTextError& error) {
         const char16_t unit = units[at];
         if (!is_suspect(unit)) continue;
         if (unit == BYTE_ORDER_MARK)
-            return fail(error, WideTextFault::INNER_BYTE_ORDER_MARK, line_at(units, at));
+            return record_fault(error, WideTextFault::INNER_BYTE_ORDER_MARK, line_at(units, at));
         if (is_high_surrogate(unit) && at + 1 < units.size() && is_low_surrogate(units[at + 1]))
             ++at;
         else
-            return fail(error, WideTextFault::UNPAIRED_SURROGATE, line_at(units, at));
+            return record_fault(error, WideTextFault::UNPAIRED_SURROGATE, line_at(units, at));
     }
     return true;
 }
@@ -325,13 +326,14 @@ bool decode_wide_export_bytes(std::string_view bytes, std::u16string& units,
     error = {};
     UnitBuffer buffer;
     if (starts_with(bytes, "\xFF\xFE")) {
-        if (bytes.size() % 2 != 0) return fail(error, WideTextFault::ODD_UTF16_SIZE, 0);
-        if (!buffer.allocate(bytes.size() / 2 - 1)) return fail(error, WideTextFault::NO_MEMORY, 0);
+        if (bytes.size() % 2 != 0) return record_fault(error, WideTextFault::ODD_UTF16_SIZE, 0);
+        if (!buffer.allocate(bytes.size() / 2 - 1))
+            return record_fault(error, WideTextFault::NO_MEMORY, 0);
         std::memcpy(buffer.units.get(), bytes.data() + 2, bytes.size() - 2);
         buffer.out += bytes.size() / 2 - 1;
         buffer.suspect = true;
     } else {
-        if (!buffer.allocate(bytes.size())) return fail(error, WideTextFault::NO_MEMORY, 0);
+        if (!buffer.allocate(bytes.size())) return record_fault(error, WideTextFault::NO_MEMORY, 0);
         char* upper = buffer.bytes(bytes.size());
         std::memcpy(upper, bytes.data(), bytes.size());
         upper[bytes.size()] = '\0';
@@ -374,31 +376,30 @@ int parse_wide_export_header(WideExportDocument& document) {
 void report_wide_text_error(const char* path, const WideTextError& error) {
     if (error.fault == WideTextFault::NONE || error.fault == WideTextFault::BAD_HEX_RUN) return;
     const auto line = static_cast<unsigned long>(error.line);
-    print_location();
     switch (error.fault) {
         case WideTextFault::NONE:
         case WideTextFault::BAD_HEX_RUN: break;
         case WideTextFault::NO_MEMORY:
-            print_msg("not enough memory to read file \"%s\"\n", path);
+            fail("not enough memory to read file \"%s\"\n", path);
             break;
         case WideTextFault::ODD_UTF16_SIZE:
-            print_msg("UTF-16 file \"%s\" has an odd number of bytes\n", path);
+            fail("UTF-16 file \"%s\" has an odd number of bytes\n", path);
             break;
         case WideTextFault::BAD_UTF8:
-            print_msg("invalid UTF-8 in file \"%s\", line %lu\n", path, line);
+            fail("invalid UTF-8 in file \"%s\", line %lu\n", path, line);
             break;
         case WideTextFault::BAD_SYSTEM_TEXT:
-            print_msg("invalid 8-bit text in file \"%s\", line %lu\n", path, line);
+            fail("invalid 8-bit text in file \"%s\", line %lu\n", path, line);
             break;
         case WideTextFault::UNPAIRED_SURROGATE:
-            print_msg("unpaired surrogate in file \"%s\", line %lu\n", path, line);
+            fail("unpaired surrogate in file \"%s\", line %lu\n", path, line);
             break;
         case WideTextFault::INNER_BYTE_ORDER_MARK:
-            print_msg("byte-order mark inside file \"%s\", line %lu\n", path, line);
+            fail("byte-order mark inside file \"%s\", line %lu\n", path, line);
             break;
         case WideTextFault::UNSPELLABLE:
-            print_msg("file \"%s\", line %lu, has characters the system's 8-bit form lacks\n",
-                      path, line);
+            fail("file \"%s\", line %lu, has characters the system's 8-bit form lacks\n", path,
+                 line);
             break;
     }
 }

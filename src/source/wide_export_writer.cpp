@@ -1,7 +1,7 @@
 #include "source/wide_export_writer.h"
 
 #include "engine/messages.h"
-#include "engine/utf.h"
+#include "platform/utf.h"
 #include "entries/entry_types.h"
 #include "platform/platform.h"
 #include "source/export_file.h"
@@ -90,10 +90,8 @@ bool export_encoding_from_environment(ExportEncoding& encoding) {
     // An unset variable is left as the reference itself.
     if (value.empty() || value == reference) return true;
     if (parse_export_encoding(value, encoding)) return true;
-    print_location();
-    print_msg("wrong value \"%s\" of %s: use utf16, utf8 or hexascii\n", value.c_str(),
-              EXPORT_ENCODING_VARIABLE);
-    return false;
+    return fail("wrong value \"%s\" of %s: use utf16, utf8 or hexascii\n", value.c_str(),
+                EXPORT_ENCODING_VARIABLE);
 }
 
 void append_hexascii(std::u16string_view units, std::string& out) {

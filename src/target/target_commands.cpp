@@ -3,9 +3,9 @@
 #include "engine/messages.h"
 #include "engine/text.h"
 #include "entries/library_commands.h"
-#include "orca/binding.h"
 #include "orca/calls.h"
 #include "orca/session.h"
+#include "orca/session_commands.h"
 #include "platform/platform.h"
 #include "source/import.h"
 #include "source/object_list.h"
@@ -30,11 +30,8 @@ std::string escaped_for_list_line(const std::string& text) {
 }
 
 int take_application_name(AppSettings& settings, const std::string& value) {
-    if (value.size() > APP_NAME_LIMIT) {
-        print_location();
-        print_msg("application name too long \"%s\".\n", value.c_str());
-        return 0;
-    }
+    if (value.size() > APP_NAME_LIMIT)
+        return fail("application name too long \"%s\".\n", value.c_str());
     settings.name = value;
     return 1;
 }
@@ -42,11 +39,9 @@ int take_application_name(AppSettings& settings, const std::string& value) {
 int take_application_library(AppSettings& settings, const std::string& value,
                              const std::string& target_directory) {
     // The directory, a backslash, the name and the terminator, with room to spare.
-    if (target_directory.size() + value.size() + 3 > APP_LIBRARY_PATH_SIZE) {
-        print_location();
-        print_msg("library path too long \"%s\\%s\".\n", target_directory.c_str(), value.c_str());
-        return 0;
-    }
+    if (target_directory.size() + value.size() + 3 > APP_LIBRARY_PATH_SIZE)
+        return fail("library path too long \"%s\\%s\".\n", target_directory.c_str(),
+                    value.c_str());
     settings.library_path = join_path(target_directory, value);
     return 1;
 }
@@ -68,7 +63,7 @@ std::string library_directory(const std::string& target_directory, const std::st
 int run_target_import(ParamList& params, int options) {
     strip_trailing_separator(params[1]);
     TargetImport import{params[1], options};
-    return read_target_file(params[0], import_target_library, &import) ? 1 : 0;
+    return read_target_file(params[0], session_is_wide(), import_target_library, &import) ? 1 : 0;
 }
 
 }  // namespace
@@ -79,7 +74,7 @@ int create_target_library(int keyword, const std::string& value,
     std::string library = join_path(target_directory, value);
     std::int32_t result = ORCA_OK;
     if (!platform::path_exists(library.c_str())) result = orca_library_create(library.c_str(), "");
-    return check_orca(result) ? 0 : 1;
+    return orca_succeeded(result);
 }
 
 int add_target_library(int keyword, const std::string& value,
@@ -104,24 +99,26 @@ int import_target_library(int keyword, const std::string& value,
     const TargetImport& import = *static_cast<const TargetImport*>(user_data);
     std::string pbg_path = object_list_path(import.source_directory, value);
     std::string directory = library_directory(target_directory, value);
-    return read_object_list(pbg_path.c_str(), directory.c_str(), import_object, import.options)
+    return read_object_list(pbg_path.c_str(), session_is_wide(), directory.c_str(), import_object,
+                            import.options)
                ? 1
                : 0;
 }
 
 int target_create_lib_command(ParamList& params) {
-    return read_target_file(params[0], create_target_library, nullptr);
+    return read_target_file(params[0], session_is_wide(), create_target_library, nullptr);
 }
 
 int target_set_liblist_command(ParamList& params) {
     if (!begin_library_list()) return 0;
-    if (!read_target_file(params[0], add_target_library, nullptr)) return 0;
+    if (!read_target_file(params[0], session_is_wide(), add_target_library, nullptr)) return 0;
     return apply_library_list();
 }
 
 int target_set_app_command(ParamList& params) {
     AppSettings settings;
-    if (!read_target_file(params[0], take_target_application, &settings)) return 0;
+    if (!read_target_file(params[0], session_is_wide(), take_target_application, &settings))
+        return 0;
     ParamList application{settings.library_path, settings.name};
     return set_application_command(application);
 }

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "engine/messages.h"
-#include "orca/session.h"
 #include "platform/platform.h"
 #include "source/list_text.h"
 
@@ -110,17 +109,14 @@ bool scan_target_char(TargetScan& scan, int c) {
     return true;
 }
 
-int read_target_file(const std::string& path, TargetHandler handler, void* user_data) {
+int read_target_file(const std::string& path, bool wide_edition, TargetHandler handler,
+                     void* user_data) {
     platform::TextFile file;
     int error_number = 0;
     WideTextError error;
-    const bool wide = session_state.text_form == OrcaTextForm::utf16;
-    ListOpen opened = open_list_text(file, path.c_str(), wide, error_number, error);
-    if (opened == ListOpen::CANT_OPEN) {
-        print_location();
-        print_msg("can't find target file \"%s\".\n", path.c_str());
-        return 0;
-    }
+    ListOpen opened = open_list_text(file, path.c_str(), wide_edition, error_number, error);
+    if (opened == ListOpen::CANT_OPEN)
+        return fail("can't find target file \"%s\".\n", path.c_str());
     if (opened == ListOpen::REFUSED) {
         report_wide_text_error(path.c_str(), error);
         return 0;

@@ -44,10 +44,13 @@ struct TargetScan {
 // reading. A keyword or value still open when the characters end is dropped.
 bool scan_target_char(TargetScan& scan, int c);
 
-// Reads the target file at `path` as text and calls `handler` for every
+// Reads the target file at `path` as text (a marked file decoded as
+// `wide_edition` says, see source/list_text.h) and calls `handler` for every
 // complete value, in file order. 1 when the whole file was read, 0 when it
-// cannot be opened (after saying so) or a handler stopped the reading.
-int read_target_file(const std::string& path, TargetHandler handler, void* user_data);
+// cannot be opened or decoded (after saying so) or a handler stopped the
+// reading.
+int read_target_file(const std::string& path, bool wide_edition, TargetHandler handler,
+                     void* user_data);
 
 // Cuts `path` at its last '\' or '/'; "." when it has none or when that is
 // its first character.

@@ -7,6 +7,7 @@
 #include "build/build_commands.h"
 #include "build/exe_info_commands.h"
 #include "orca/session.h"
+#include "orca/session_commands.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ TEST(RebuildType, ComparesTheWordExactly) {
 
 TEST(ValidatePbr, AnEmptyPathNamesNoResourceList) {
     testing::internal::CaptureStdout();
-    EXPECT_EQ(validate_pbr(""), 1);
+    EXPECT_EQ(validate_pbr("", false), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 

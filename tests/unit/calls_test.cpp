@@ -197,7 +197,7 @@ TEST_F(WideCalls, AnUnconvertibleTextIsNamedAndTheLibraryNotCalled) {
               "comment \"bad\xff.pbl\" cannot be converted to UTF-16 for the ORCA library\n"
               "library \"bad\xff.pbl\" cannot be converted to UTF-16 for the ORCA library\n");
     EXPECT_EQ(library_.calls, 0);
-    EXPECT_EQ(check_orca(ORCA_TEXT_REFUSED), 1);
+    EXPECT_FALSE(orca_succeeded(ORCA_TEXT_REFUSED));
 }
 
 TEST_F(WideCalls, DirectoryEntriesComeBackInTheSystemsForm) {
@@ -281,7 +281,7 @@ TEST_F(WideCalls, VersionInformationKeepsItsUnsetFields) {
 TEST_F(WideCalls, TheLibrarysErrorTextIsPrinted) {
     library_.error = std::u16string(300, u'e');  // longer than the buffer
     testing::internal::CaptureStdout();
-    EXPECT_EQ(check_orca(-2), 1);
+    EXPECT_FALSE(orca_succeeded(-2));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(ORCA_TEXT_SIZE - 1, 'e') + "\n");
 }
 

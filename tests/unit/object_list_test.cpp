@@ -78,7 +78,7 @@ TEST_F(ObjectListTest, ListsTheQuotedFileNamesBetweenTheMarkers) {
         "@end ;\r\n"                                     // inner spacing: not the end
         "\t@END;  \r\n"
         "\"after.srw\";\r\n");
-    ASSERT_EQ(read_object_list(path.c_str(), "libs", record_call, 12), 1);
+    ASSERT_EQ(read_object_list(path.c_str(), false, "libs", record_call, 12), 1);
     EXPECT_EQ(objects(), (std::vector<std::string>{"w_main.srw", "n_one.sru", "plain.srf",
                                                    "\xe9t\xe9.srd"}));
     for (const Call& call : calls) {
@@ -89,30 +89,31 @@ TEST_F(ObjectListTest, ListsTheQuotedFileNamesBetweenTheMarkers) {
 
 TEST_F(ObjectListTest, WithoutBeginNothingIsListedAndWithoutEndTheFileEnds) {
     std::string no_begin = pbg("\"a.srw\"\n@begin Object\n\"b.srw\"\n", "x.pbg");
-    EXPECT_EQ(read_object_list(no_begin.c_str(), "", record_call, 4), 1);
+    EXPECT_EQ(read_object_list(no_begin.c_str(), false, "", record_call, 4), 1);
     EXPECT_TRUE(calls.empty());
 
     std::string no_end = pbg("@begin Objects\n\"a.srw\"\n\"b.srw\"", "y.pbg");
-    EXPECT_EQ(read_object_list(no_end.c_str(), "", record_call, 4), 1);
+    EXPECT_EQ(read_object_list(no_end.c_str(), false, "", record_call, 4), 1);
     EXPECT_EQ(objects(), (std::vector<std::string>{"a.srw", "b.srw"}));
 }
 
 // A line ends at a NUL byte, as it does for the C library's string functions.
 TEST_F(ObjectListTest, ANulByteEndsALine) {
     std::string path = pbg(std::string("@begin Objects\n\"a.srw\0\"\n\"b\0.srw\"\n", 33));
-    EXPECT_EQ(read_object_list(path.c_str(), "", record_call, 4), 1);
+    EXPECT_EQ(read_object_list(path.c_str(), false, "", record_call, 4), 1);
     EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(ObjectListTest, AFailingHandlerStopsTheList) {
     std::string path = pbg("@begin Objects\n\"a.srw\"\n\"b.srw\"\n\"c.srw\"\n@end;\n");
     stop_at_call = 2;
-    EXPECT_EQ(read_object_list(path.c_str(), "", record_call, 4), 0);
+    EXPECT_EQ(read_object_list(path.c_str(), false, "", record_call, 4), 0);
     EXPECT_EQ(objects(), (std::vector<std::string>{"a.srw", "b.srw"}));
 }
 
 TEST_F(ObjectListTest, AFileThatCannotBeOpenedFails) {
-    EXPECT_EQ(read_object_list((dir_ / "missing.pbg").string().c_str(), "", record_call, 4), 0);
+    const std::string missing = (dir_ / "missing.pbg").string();
+    EXPECT_EQ(read_object_list(missing.c_str(), false, "", record_call, 4), 0);
     EXPECT_TRUE(calls.empty());
 }
 
@@ -121,7 +122,7 @@ TEST_F(ObjectListTest, AFileThatCannotBeOpenedFails) {
 TEST_F(ObjectListTest, LongLinesAreReadInPieces) {
     std::string path = pbg("@begin Objects\n" + std::string(4095, ' ') + "\"piece.srw\"\n" +
                            std::string(5000, 'x') + "\n\"next.srw\"\n");
-    EXPECT_EQ(read_object_list(path.c_str(), "", record_call, 4), 1);
+    EXPECT_EQ(read_object_list(path.c_str(), false, "", record_call, 4), 1);
     EXPECT_EQ(objects(), (std::vector<std::string>{"piece.srw", "next.srw"}));
 }
 
@@ -157,7 +158,7 @@ TEST(ObjectListPaths, TheLibraryIsNamedAfterThePbgFileInTheLibraryDirectory) {
                                    ? fs::path(".")
                                    : fs::path(on_disk).parent_path());
         std::ofstream(on_disk, std::ios::binary) << "@begin Objects\n\"x\\o.srw\"\n";
-        EXPECT_EQ(read_object_list(c.pbg_path, c.library_directory, record_call, 4), 1);
+        EXPECT_EQ(read_object_list(c.pbg_path, false, c.library_directory, record_call, 4), 1);
         fs::current_path(saved);
         fs::remove_all(base);
         ASSERT_EQ(calls.size(), 1u) << c.pbg_path;

@@ -1,4 +1,4 @@
-#include "engine/utf.h"
+#include "platform/utf.h"
 
 namespace {
 

@@ -1,0 +1,20 @@
+// Opening and closing the ORCA session, and the library list it is given.
+#pragma once
+
+#include <string>
+
+#include "engine/params.h"
+
+int session_begin_command(ParamList& params);
+int session_end_command(ParamList& params);
+
+// Closes an open session, drops the library list and unloads the library.
+// Always succeeds.
+int end_session();
+
+// One line of a library-list block: library[, pbd flag[, pbr file]].
+int add_liblist_line(const std::string& line);
+// Hands the collected list to the session.
+int apply_library_list();
+// Starts a list taken from elsewhere than a script block; refused while one exists.
+int begin_library_list();

@@ -1,0 +1,33 @@
+#include "engine/messages.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// fail() is what a failing handler gives: the location prefix, once a line
+// is being run, then the message, whatever its length, and 0.
+TEST(Fail, PrintsTheLocationAndTheMessageAndGivesZero) {
+    const std::string long_name(600, 'n');
+    struct Case {
+        int line_number;
+        const char* name;
+        std::string printed;
+    } cases[] = {
+        {0, long_name.c_str(), "can't open file \"" + long_name + "\"\n"},
+        {12, "x", "build.tvk (12) : can't open file \"x\"\n"},
+    };
+    const ScriptPosition saved = script_position;
+    script_position.script_name = "build.tvk";
+    for (const Case& c : cases) {
+        script_position.line_number = c.line_number;
+        testing::internal::CaptureStdout();
+        const int result = fail("can't open file \"%s\"\n", c.name);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.line_number;
+        EXPECT_EQ(result, 0);
+    }
+    script_position = saved;
+}
+
+}  // namespace
