@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Strips every leading and trailing character that occurs in `set`.
 void trim_chars(std::string& text, const char* set);
@@ -12,6 +13,13 @@ void cut_trailing_blanks(std::string& text);
 
 // Blanks, tabs and line ends: what the script reader strips from each line.
 inline constexpr const char* LINE_BLANKS = " \t\n\r";
+
+// An ASCII capital as its small letter; every other byte as it stands.
+char ascii_lower(char c);
+
+// Whether `a` and `b` are the same text, ASCII letters compared without
+// regard to case (bytes above 127 must match exactly).
+bool equal_ignoring_case(std::string_view a, std::string_view b);
 
 // Whether `text` ends in `suffix`, ASCII letters compared without regard to case.
 bool ends_with_ignoring_case(const std::string& text, const char* suffix);

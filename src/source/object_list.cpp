@@ -21,15 +21,6 @@ constexpr std::string_view OBJECTS_END = "@end;";
 constexpr int PBG2PBL_OPTIONS = IMPORT_COMPILE_ERRORS_OK;
 constexpr int PBG2PBL_ANY_OPTIONS = IMPORT_COMPILE_ERRORS_OK | IMPORT_MISSING_OK;
 
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
-    return true;
-}
-
 // Where the name begins behind the last '\' or '/'.
 std::size_t name_start(std::string_view path) {
     std::size_t separator = path.find_last_of("\\/");

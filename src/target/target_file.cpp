@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/messages.h"
+#include "engine/text.h"
 #include "orca/session.h"
 #include "platform/platform.h"
 #include "source/list_text.h"
@@ -10,10 +11,6 @@
 namespace {
 
 using State = TargetScan::State;
-
-char ascii_lower(int c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-}
 
 bool is_lower_letter(char c) { return c >= 'a' && c <= 'z'; }
 
@@ -62,7 +59,7 @@ void before_value(TargetScan& scan, int c) {
 // A character that is not a letter ends the keyword and is looked at again
 // in the state the keyword leads to, so a quote right behind it opens the value.
 void keyword(TargetScan& scan, int c) {
-    char lower = ascii_lower(c);
+    char lower = ascii_lower(static_cast<char>(c));
     if (is_lower_letter(lower)) {
         append_limited(scan.token, lower);
         return;
@@ -78,7 +75,7 @@ void keyword(TargetScan& scan, int c) {
 }
 
 void idle(TargetScan& scan, int c) {
-    if (!is_lower_letter(ascii_lower(c))) return;
+    if (!is_lower_letter(ascii_lower(static_cast<char>(c)))) return;
     scan.token.clear();
     scan.state = State::KEYWORD;
     keyword(scan, c);

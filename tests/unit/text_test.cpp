@@ -49,3 +49,22 @@ TEST(EndsWithIgnoringCase, ComparesAsciiLettersWithoutCase) {
     for (const Case& c : cases)
         EXPECT_EQ(ends_with_ignoring_case(c.text, ".pbl"), c.expected) << c.text;
 }
+
+TEST(EqualIgnoringCase, ComparesWholeTextsFoldingOnlyAsciiLetters) {
+    struct Case {
+        std::string a;
+        std::string b;
+        bool expected;
+    } cases[] = {
+        {"@begin Objects", "@BEGIN objects", true},
+        {"", "", true},
+        {"utf8", "utf", false},
+        {"utf", "utf8", false},
+        {"\xc9t\xe9", "\xc9T\xe9", true},
+        {"\xc9", "\xe9", false},
+        {std::string("a\0b", 3), std::string("A\0B", 3), true},
+        {"[", "{", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(equal_ignoring_case(c.a, c.b), c.expected) << c.a << " ~ " << c.b;
+}
