@@ -32,13 +32,6 @@ std::int32_t exe_type_flags(const std::string& word) {
     return -1;
 }
 
-// A line that holds a NUL byte ends there, as every text handed to the
-// library and to the file system does.
-void cut_at_nul(std::string& line) {
-    std::size_t nul = line.find('\0');
-    if (nul != std::string::npos) line.resize(nul);
-}
-
 int report_missing_resource(const std::string& resource, const std::string& pbr_path) {
     print_location();
     print_msg("can't find resource \"%s\" specified in PBR file \"%s\".\n", resource.c_str(),

@@ -28,13 +28,6 @@ std::size_t last_separator(const char* path) {
     return last ? static_cast<std::size_t>(last - path) : std::string::npos;
 }
 
-// The text of a line ends at its first NUL byte, as it does for every
-// C string handed on to commands and the ORCA library.
-void cut_at_nul(std::string& line) {
-    std::size_t nul = line.find('\0');
-    if (nul != std::string::npos) line.resize(nul);
-}
-
 int run_liblist_line(ScriptRun& run, const std::string& line) {
     if (line != LIBLIST_END) return add_liblist_line(line);
     run.in_liblist_block = false;

@@ -24,6 +24,11 @@ void cut_trailing_blanks(std::string& text) {
     text.resize(end);
 }
 
+void cut_at_nul(std::string& text) {
+    std::size_t nul = text.find('\0');
+    if (nul != std::string::npos) text.resize(nul);
+}
+
 char ascii_lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }

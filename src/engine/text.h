@@ -11,6 +11,10 @@ void trim_chars(std::string& text, const char* set);
 // line ends and other control characters); bytes above 127 stay.
 void cut_trailing_blanks(std::string& text);
 
+// Cuts `text` at its first NUL byte: a text handed on as a C string, to a
+// command, the ORCA library or the file system, ends there anyway.
+void cut_at_nul(std::string& text);
+
 // Blanks, tabs and line ends: what the script reader strips from each line.
 inline constexpr const char* LINE_BLANKS = " \t\n\r";
 

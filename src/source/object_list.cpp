@@ -56,8 +56,7 @@ std::optional<std::string> listed_object(const std::string& line) {
 // characters, cut at a NUL byte, trimmed.
 bool read_list_line(platform::TextFile& file, std::string& line) {
     if (!read_script_line(file, line)) return false;
-    std::size_t nul = line.find('\0');
-    if (nul != std::string::npos) line.resize(nul);
+    cut_at_nul(line);
     trim_chars(line, LINE_BLANKS);
     return true;
 }

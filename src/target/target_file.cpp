@@ -39,8 +39,9 @@ char unescaped(int c) {
 // Hands the token to the handler as one value and starts the next. A value
 // ends at a NUL byte, as every text handed on to the library does.
 bool complete_value(TargetScan& scan) {
-    std::string value = scan.token.substr(0, scan.token.find('\0'));
+    std::string value = scan.token;
     scan.token.clear();
+    cut_at_nul(value);
     return scan.handler(scan.keyword, value, *scan.target_directory, scan.user_data) != 0;
 }
 

@@ -68,3 +68,19 @@ TEST(EqualIgnoringCase, ComparesWholeTextsFoldingOnlyAsciiLetters) {
     for (const Case& c : cases)
         EXPECT_EQ(equal_ignoring_case(c.a, c.b), c.expected) << c.a << " ~ " << c.b;
 }
+
+TEST(CutAtNul, KeepsWhatComesBeforeTheFirstNul) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {std::string("ab\0cd\0e", 7), "ab"},
+        {std::string("\0x", 2), ""},
+        {"no nul", "no nul"},
+        {"", ""},
+    };
+    for (Case& c : cases) {
+        cut_at_nul(c.text);
+        EXPECT_EQ(c.text, c.expected);
+    }
+}
