@@ -1,6 +1,5 @@
 #include "engine/script.h"
 
-#include <cstring>
 #include <vector>
 
 #include "engine/commands.h"
@@ -20,13 +19,6 @@ constexpr const char* LIBLIST_END = "set liblist end";
 struct ScriptRun {
     bool in_liblist_block = false;
 };
-
-std::size_t last_separator(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    const char* backslash = std::strrchr(path, '\\');
-    const char* last = slash > backslash ? slash : backslash;
-    return last ? static_cast<std::size_t>(last - path) : std::string::npos;
-}
 
 int run_liblist_line(ScriptRun& run, const std::string& line) {
     if (line != LIBLIST_END) return add_liblist_line(line);
@@ -86,7 +78,7 @@ bool read_script_line(platform::TextFile& file, std::string& line) {
 }
 
 void enter_script_dir(const char* path, const std::string& script_file) {
-    std::size_t separator = last_separator(path);
+    std::size_t separator = last_path_separator(path);
     if (separator != std::string::npos && separator != 0)
         platform::set_current_dir(std::string(path, separator).c_str());
 

@@ -29,6 +29,15 @@ void cut_at_nul(std::string& text) {
     if (nul != std::string::npos) text.resize(nul);
 }
 
+std::size_t last_path_separator(std::string_view path) {
+    return path.find_last_of("\\/");
+}
+
+std::size_t path_name_start(std::string_view path) {
+    std::size_t separator = last_path_separator(path);
+    return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
 char ascii_lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }

@@ -15,6 +15,12 @@ void cut_trailing_blanks(std::string& text);
 // command, the ORCA library or the file system, ends there anyway.
 void cut_at_nul(std::string& text);
 
+// Where the last '\' or '/' of `path` stands; npos when it has none.
+std::size_t last_path_separator(std::string_view path);
+
+// Where the file name of `path` begins: behind its last '\' or '/', or at 0.
+std::size_t path_name_start(std::string_view path);
+
 // Blanks, tabs and line ends: what the script reader strips from each line.
 inline constexpr const char* LINE_BLANKS = " \t\n\r";
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/messages.h"
+#include "engine/text.h"
 #include "entries/entry_types.h"
 #include "orca/binding.h"
 #include "orca/calls.h"
@@ -30,8 +31,7 @@ private:
 
 // The pattern up to and including its last separator; found names go behind it.
 std::string directory_part(const std::string& pattern) {
-    std::size_t separator = pattern.find_last_of("\\/");
-    return separator == std::string::npos ? std::string() : pattern.substr(0, separator + 1);
+    return pattern.substr(0, path_name_start(pattern));
 }
 
 // A code outside the type table cannot be named to a handler: the walk stops

@@ -21,25 +21,19 @@ constexpr std::string_view OBJECTS_END = "@end;";
 constexpr int PBG2PBL_OPTIONS = IMPORT_COMPILE_ERRORS_OK;
 constexpr int PBG2PBL_ANY_OPTIONS = IMPORT_COMPILE_ERRORS_OK | IMPORT_MISSING_OK;
 
-// Where the name begins behind the last '\' or '/'.
-std::size_t name_start(std::string_view path) {
-    std::size_t separator = path.find_last_of("\\/");
-    return separator == std::string_view::npos ? 0 : separator + 1;
-}
-
 // The library named after the PBG file: its name with the last letter made
 // 'l' ("app.pbg" gives "app.pbl"), in the library directory.
 std::string library_path_for(std::string_view pbg_path, std::string_view library_directory) {
     std::string path(library_directory.empty() ? "." : library_directory);
     if (path.back() != '\\') path += '\\';
-    path += pbg_path.substr(name_start(pbg_path));
+    path += pbg_path.substr(path_name_start(pbg_path));
     path.back() = 'l';
     return path;
 }
 
 // Objects are looked for in the PBG file's own directory.
 std::string object_directory(std::string_view pbg_path) {
-    return std::string(pbg_path.substr(0, name_start(pbg_path)));
+    return std::string(pbg_path.substr(0, path_name_start(pbg_path)));
 }
 
 // The file name that an object line names between its first two double
@@ -49,7 +43,7 @@ std::optional<std::string> listed_object(const std::string& line) {
     std::size_t close = line.find('"', 1);
     if (close == std::string::npos) return std::nullopt;
     std::string_view quoted(line.data() + 1, close - 1);
-    return std::string(quoted.substr(name_start(quoted)));
+    return std::string(quoted.substr(path_name_start(quoted)));
 }
 
 // The next line as the list compares it: read in pieces of at most 4095

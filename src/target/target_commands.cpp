@@ -61,7 +61,7 @@ std::string object_list_path(const std::string& source_directory, const std::str
 // The directory that holds the library, without its separator.
 std::string library_directory(const std::string& target_directory, const std::string& library) {
     std::string path = join_path(target_directory, library);
-    path.resize(path.find_last_of("\\/"));
+    path.resize(last_path_separator(path));
     return path;
 }
 

@@ -136,7 +136,7 @@ int read_target_file(const std::string& path, TargetHandler handler, void* user_
 }
 
 void directory_of(std::string& path) {
-    std::size_t separator = path.find_last_of("\\/");
+    std::size_t separator = last_path_separator(path);
     if (separator == std::string::npos || separator == 0)
         path.assign(1, '.');  // the current directory
     else

@@ -84,3 +84,20 @@ TEST(CutAtNul, KeepsWhatComesBeforeTheFirstNul) {
         EXPECT_EQ(c.text, c.expected);
     }
 }
+
+TEST(PathSplit, EitherSeparatorCountsAndTheLastWins) {
+    constexpr std::size_t none = std::string_view::npos;
+    struct Case {
+        const char* path;
+        std::size_t separator;
+        std::size_t name_start;
+    } cases[] = {
+        {"app.pbg", none, 0},       {"src\\app.pbg", 3, 4}, {"src/app.pbg", 3, 4},
+        {"a\\b/c\\d", 5, 6},        {"a/b\\c/d", 5, 6},     {"\\root", 0, 1},
+        {"dir\\", 3, 4},            {"", none, 0},          {"c:app", none, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(last_path_separator(c.path), c.separator) << c.path;
+        EXPECT_EQ(path_name_start(c.path), c.name_start) << c.path;
+    }
+}
