@@ -99,19 +99,7 @@ std::int32_t parse_exe_types(const std::string& text) {
 int validate_pbr(const std::string& path) {
     if (path.empty()) return 1;
     platform::TextFile file;
-    int error_number = 0;
-    WideTextError error;
-    const bool wide = session_state.text_form == OrcaTextForm::utf16;
-    ListOpen opened = open_list_text(file, path.c_str(), wide, error_number, error);
-    if (opened == ListOpen::CANT_OPEN) {
-        print_location();
-        print_msg("can't find PBR file \"%s\".\n", path.c_str());
-        return 0;
-    }
-    if (opened == ListOpen::REFUSED) {
-        report_wide_text_error(path.c_str(), error);
-        return 0;
-    }
+    if (!open_list_file(file, path.c_str(), "can't find PBR file", ".")) return 0;
     std::string line;
     // Pieces of a longer line are checked as lines of their own.
     while (read_script_line(file, line)) {

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "engine/messages.h"
 #include "engine/utf.h"
+#include "orca/session.h"
 
 namespace {
 
@@ -105,4 +107,20 @@ ListOpen open_list_text(platform::TextFile& file, const char* path, bool wide_ed
     if (!decode_marked_text(bytes, wide_edition, text, error)) return ListOpen::REFUSED;
     platform::use_text(file, std::move(text));
     return ListOpen::OPENED;
+}
+
+bool open_list_file(platform::TextFile& file, const char* path, const char* what,
+                    const char* end) {
+    int error_number = 0;
+    WideTextError error;
+    const bool wide = session_state.text_form == OrcaTextForm::utf16;
+    switch (open_list_text(file, path, wide, error_number, error)) {
+        case ListOpen::OPENED: return true;
+        case ListOpen::CANT_OPEN:
+            print_location();
+            print_msg("%s \"%s\"%s\n", what, path, end);
+            return false;
+        case ListOpen::REFUSED: report_wide_text_error(path, error); return false;
+    }
+    return false;
 }

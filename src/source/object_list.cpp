@@ -9,7 +9,6 @@
 #include "engine/text.h"
 #include "entries/selection.h"
 #include "platform/platform.h"
-#include "orca/session.h"
 #include "source/import.h"
 #include "source/list_text.h"
 
@@ -55,8 +54,6 @@ bool read_list_line(platform::TextFile& file, std::string& line) {
     return true;
 }
 
-bool wide_edition() { return session_state.text_form == OrcaTextForm::utf16; }
-
 int import_object_list(ParamList& params) {
     return read_object_list(params[0].c_str(), params[1].c_str(), import_object, PBG2PBL_OPTIONS);
 }
@@ -70,20 +67,10 @@ int import_object_list_any(ParamList& params) {
 
 int read_object_list(const char* pbg_path, const char* library_directory, ObjectHandler handler,
                      int options) {
-    platform::TextFile file;
-    int error_number = 0;
-    WideTextError error;
-    ListOpen opened = open_list_text(file, pbg_path, wide_edition(), error_number, error);
+    // Opening prints nothing, so the file is named before any complaint about it.
     print_msg("\t%s\n", pbg_path);
-    if (opened == ListOpen::CANT_OPEN) {
-        print_location();
-        print_msg("can't open PBG file \"%s\"\n", pbg_path);
-        return 0;
-    }
-    if (opened == ListOpen::REFUSED) {
-        report_wide_text_error(pbg_path, error);
-        return 0;
-    }
+    platform::TextFile file;
+    if (!open_list_file(file, pbg_path, "can't open PBG file", "")) return 0;
     const std::string library_path = library_path_for(pbg_path, library_directory);
     const std::string directory = object_directory(pbg_path);
 

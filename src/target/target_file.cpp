@@ -2,9 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/messages.h"
 #include "engine/text.h"
-#include "orca/session.h"
 #include "platform/platform.h"
 #include "source/list_text.h"
 
@@ -110,19 +108,7 @@ bool scan_target_char(TargetScan& scan, int c) {
 
 int read_target_file(const std::string& path, TargetHandler handler, void* user_data) {
     platform::TextFile file;
-    int error_number = 0;
-    WideTextError error;
-    const bool wide = session_state.text_form == OrcaTextForm::utf16;
-    ListOpen opened = open_list_text(file, path.c_str(), wide, error_number, error);
-    if (opened == ListOpen::CANT_OPEN) {
-        print_location();
-        print_msg("can't find target file \"%s\".\n", path.c_str());
-        return 0;
-    }
-    if (opened == ListOpen::REFUSED) {
-        report_wide_text_error(path.c_str(), error);
-        return 0;
-    }
+    if (!open_list_file(file, path.c_str(), "can't find target file", ".")) return 0;
     std::string target_directory = path;
     directory_of(target_directory);
     TargetScan scan;

@@ -282,4 +282,30 @@ TEST(ListText, UnmarkedFilesAreReadAsBefore) {
               ListOpen::CANT_OPEN);
 }
 
+TEST(ListText, AFileThatCannotBeReadIsReportedOnce) {
+    const fs::path path = fs::temp_directory_path() / "tarvik_list_file_test.pbr";
+    const std::string name = path.string();
+    struct Case {
+        const char* bytes;  // null: no such file
+        const char* end;
+        bool opened;
+        std::string printed;
+    } cases[] = {
+        {nullptr, ".", false, "can't find this file \"" + name + "\".\n"},
+        {nullptr, "", false, "can't find this file \"" + name + "\"\n"},
+        {"\xFF\xFE" "a", ".", false, "UTF-16 file \"" + name + "\" has an odd number of bytes\n"},
+        {"a\r\n", ".", true, ""},
+    };
+    for (const Case& c : cases) {
+        fs::remove(path);
+        if (c.bytes != nullptr) std::ofstream(path, std::ios::binary) << c.bytes;
+        platform::TextFile file;
+        testing::internal::CaptureStdout();
+        const bool opened = open_list_file(file, name.c_str(), "can't find this file", c.end);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+        EXPECT_EQ(opened, c.opened) << c.printed;
+    }
+    fs::remove(path);
+}
+
 }  // namespace
