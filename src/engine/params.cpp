@@ -1,8 +1,7 @@
 #include "engine/params.h"
 
+#include "engine/text.h"
 #include "platform/platform.h"
-
-static bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // Offset just behind the next unescaped comma at or after `from`, or npos.
 static std::size_t after_next_comma(std::string_view text, std::size_t from) {

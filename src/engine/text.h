@@ -24,6 +24,10 @@ std::size_t path_name_start(std::string_view path);
 // Blanks, tabs and line ends: what the script reader strips from each line.
 inline constexpr const char* LINE_BLANKS = " \t\n\r";
 
+// A blank or a tab: what may stand between a command's words and around
+// its parameters.
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
 // An ASCII capital as its small letter; every other byte as it stands.
 char ascii_lower(char c);
 
