@@ -76,11 +76,14 @@ bool parse_export_encoding(std::string_view value, ExportEncoding& encoding) {
 }
 
 bool export_encoding_from_environment(ExportEncoding& encoding) {
-    const std::string reference = std::string("%") + EXPORT_ENCODING_VARIABLE + "%";
-    const std::string value = platform::expand_env(reference.c_str());
     encoding = ExportEncoding::UTF16;
-    // An unset variable is left as the reference itself.
-    if (value.empty() || value == reference) return true;
+    std::string value;
+    if (!platform::get_env(EXPORT_ENCODING_VARIABLE, value) || value.empty()) return true;
+    // Earlier releases read the variable by expanding its reference, which
+    // leaves an unset one as the reference itself; a value that spells that
+    // reference still means the default.
+    const std::string reference = std::string("%") + EXPORT_ENCODING_VARIABLE + "%";
+    if (value == reference) return true;
     if (parse_export_encoding(value, encoding)) return true;
     print_location();
     print_msg("wrong value \"%s\" of %s: use utf16, utf8 or hexascii\n", value.c_str(),

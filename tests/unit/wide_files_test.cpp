@@ -206,6 +206,35 @@ TEST(WideExportWriter, EncodingNames) {
         EXPECT_FALSE(parse_export_encoding(wrong, encoding)) << wrong;
 }
 
+TEST(WideExportWriter, EncodingFromTheEnvironment) {
+    const std::string reference = std::string("%") + EXPORT_ENCODING_VARIABLE + "%";
+    struct Case {
+        const char* value;  // null: not set
+        bool accepted;
+        ExportEncoding encoding;
+    } cases[] = {
+        {nullptr, true, ExportEncoding::UTF16},
+        {"", true, ExportEncoding::UTF16},
+        {"HexAscii", true, ExportEncoding::HEXASCII},
+        {"utf8", true, ExportEncoding::UTF8},
+        {reference.c_str(), true, ExportEncoding::UTF16},
+        {"utf-8", false, ExportEncoding::UTF16},
+    };
+    std::string saved;
+    const bool was_set = platform::get_env(EXPORT_ENCODING_VARIABLE, saved);
+    for (const Case& c : cases) {
+        const std::string shown = c.value != nullptr ? c.value : "(unset)";
+        ASSERT_TRUE(platform::set_env(EXPORT_ENCODING_VARIABLE, c.value)) << shown;
+        ExportEncoding encoding = ExportEncoding::UTF8;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(export_encoding_from_environment(encoding), c.accepted) << shown;
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(encoding, c.encoding) << shown;
+        EXPECT_EQ(printed.empty(), c.accepted) << printed;
+    }
+    platform::set_env(EXPORT_ENCODING_VARIABLE, was_set ? saved.c_str() : nullptr);
+}
+
 // ---- list files (PBG, PBT, PBR) ---------------------------------------------------
 
 TEST(ListText, MarkedFilesAreDecodedByEdition) {
