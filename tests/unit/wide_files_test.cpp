@@ -279,34 +279,28 @@ TEST(ListText, UnmarkedFilesAreReadAsBefore) {
     const fs::path path = fs::temp_directory_path() / "tarvik_list_text_test.pbg";
     struct Case {
         std::string bytes;
+        bool wide;
         std::string read;
     } cases[] = {
-        {"a\xFF\r\nb", "a\xFF\nb"},
-        {"H\xFE\r\n", "H\xFE\n"},
+        {"a\xFF\r\nb", true, "a\xFF\nb"},
+        {"H\xFE\r\n", true, "H\xFE\n"},
+        // A marked file, decoded on opening, reads through the same file.
+        {"\xFF\xFE" + utf16le(u"x\r\ny"), false, "x\ny"},
     };
+    int error_number = 0;
+    WideTextError error;
     for (const Case& c : cases) {
         std::ofstream(path, std::ios::binary) << c.bytes;
         platform::TextFile file;
-        int error_number = 0;
-        WideTextError error;
-        ASSERT_EQ(open_list_text(file, path.string().c_str(), true, error_number, error),
+        ASSERT_EQ(open_list_text(file, path.string().c_str(), c.wide, error_number, error),
                   ListOpen::OPENED);
         std::string read;
         for (int ch = platform::text_getc(file); ch != EOF; ch = platform::text_getc(file))
             read += static_cast<char>(ch);
         EXPECT_EQ(read, c.read);
     }
-    std::ofstream(path, std::ios::binary) << "\xFF\xFE" + utf16le(u"x\r\ny");
-    platform::TextFile file;
-    int error_number = 0;
-    WideTextError error;
-    ASSERT_EQ(open_list_text(file, path.string().c_str(), false, error_number, error),
-              ListOpen::OPENED);
-    std::string read;
-    for (int ch = platform::text_getc(file); ch != EOF; ch = platform::text_getc(file))
-        read += static_cast<char>(ch);
-    EXPECT_EQ(read, "x\ny");
     fs::remove(path);
+    platform::TextFile file;
     EXPECT_EQ(open_list_text(file, path.string().c_str(), false, error_number, error),
               ListOpen::CANT_OPEN);
 }
