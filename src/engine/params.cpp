@@ -84,7 +84,9 @@ std::string param_unescape(std::string_view raw) {
     return out;
 }
 
-std::string param_expand(const std::string& text) { return platform::expand_env(text.c_str()); }
+static std::string param_expand(const std::string& text) {
+    return platform::expand_env(text.c_str());
+}
 
 std::optional<std::string> param_get(std::string_view text, int n) {
     std::optional<std::size_t> start = param_locate(text, n);

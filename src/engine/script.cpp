@@ -14,6 +14,8 @@ namespace {
 
 constexpr const char* LIBLIST_BEGIN = "set liblist begin";
 constexpr const char* LIBLIST_END = "set liblist end";
+// A line may hold at most this many characters, its line feed included.
+constexpr std::size_t MAX_LINE_LENGTH = 4000;
 
 // State of the reader while one script runs.
 struct ScriptRun {
@@ -55,28 +57,8 @@ bool run_lines(platform::TextFile& file) {
     return true;
 }
 
-int finish_script(bool success) {
-    end_session();
-    print_msg(success ? "\nOK\n" : "\nFAIL\n");
-    update_title(success ? "[+] " : "[!] ");
-    wait_for_key();
-    flush_output();
-    return success ? 0 : 1;
-}
-
-}  // namespace
-
-bool read_script_line(platform::TextFile& file, std::string& line) {
-    line.clear();
-    while (line.size() < LINE_BUFFER_SIZE - 1) {
-        int c = platform::text_getc(file);
-        if (c == EOF) break;
-        line += static_cast<char>(c);
-        if (c == '\n') break;
-    }
-    return !line.empty();
-}
-
+// Makes the script's directory current and fills script_name; `script_file`
+// is the script's path as resolved before the change.
 void enter_script_dir(const char* path, const std::string& script_file) {
     std::size_t separator = last_path_separator(path);
     if (separator != std::string::npos && separator != 0)
@@ -99,6 +81,28 @@ void wait_for_key() {
     print_msg("press any key ...");
     flush_output();
     platform::wait_key();
+}
+
+int finish_script(bool success) {
+    end_session();
+    print_msg(success ? "\nOK\n" : "\nFAIL\n");
+    update_title(success ? "[+] " : "[!] ");
+    wait_for_key();
+    flush_output();
+    return success ? 0 : 1;
+}
+
+}  // namespace
+
+bool read_script_line(platform::TextFile& file, std::string& line) {
+    line.clear();
+    while (line.size() < LINE_BUFFER_SIZE - 1) {
+        int c = platform::text_getc(file);
+        if (c == EOF) break;
+        line += static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    return !line.empty();
 }
 
 int run_script(const char* path) {

@@ -44,6 +44,41 @@ bool known_type(const DirEntry& entry) {
     return false;
 }
 
+// The directory state of one for_each_entry walk; the library's listing
+// hands it back to filter_entry with every entry.
+struct EntryFilter {
+    ParamList* params;
+    int name_index;
+    int type_index;
+    CommandHandler handler;
+    bool keep_going;
+};
+
+void filter_entry(const DirEntry& entry, void* user_data) {
+    auto& filter = *static_cast<EntryFilter*>(user_data);
+    if (!filter.keep_going) return;
+    ParamList& params = *filter.params;
+    std::string& name_slot = params[static_cast<std::size_t>(filter.name_index)];
+    std::string& type_slot = params[static_cast<std::size_t>(filter.type_index)];
+
+    if (!name_slot.empty() && name_slot != entry.name) return;
+    if (!type_slot.empty()) {
+        int code = entry_type_index(type_slot);
+        if (code < 0) {
+            filter.keep_going = false;
+            return;
+        }
+        if (code != entry.entry_type) return;
+    }
+    if (!known_type(entry)) {
+        filter.keep_going = false;
+        return;
+    }
+    SlotSubstitution name(name_slot, entry.name);
+    SlotSubstitution type(type_slot, entry_type_name(entry.entry_type));
+    if (filter.handler(params) == 0) filter.keep_going = false;
+}
+
 }  // namespace
 
 int for_each_file(CommandHandler handler, ParamList& params, int index) {
@@ -71,29 +106,4 @@ int for_each_entry(CommandHandler handler, ParamList& params, int library_index,
     const std::string library = params[static_cast<std::size_t>(library_index)];
     if (check_orca(orca_library_directory(library.c_str(), filter_entry, &filter))) return 0;
     return filter.keep_going ? 1 : 0;
-}
-
-void filter_entry(const DirEntry& entry, void* user_data) {
-    auto& filter = *static_cast<EntryFilter*>(user_data);
-    if (!filter.keep_going) return;
-    ParamList& params = *filter.params;
-    std::string& name_slot = params[static_cast<std::size_t>(filter.name_index)];
-    std::string& type_slot = params[static_cast<std::size_t>(filter.type_index)];
-
-    if (!name_slot.empty() && name_slot != entry.name) return;
-    if (!type_slot.empty()) {
-        int code = entry_type_index(type_slot);
-        if (code < 0) {
-            filter.keep_going = false;
-            return;
-        }
-        if (code != entry.entry_type) return;
-    }
-    if (!known_type(entry)) {
-        filter.keep_going = false;
-        return;
-    }
-    SlotSubstitution name(name_slot, entry.name);
-    SlotSubstitution type(type_slot, entry_type_name(entry.entry_type));
-    if (filter.handler(params) == 0) filter.keep_going = false;
 }

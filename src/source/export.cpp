@@ -140,6 +140,16 @@ bool wide_file_bytes(const std::string& name, std::int32_t type, const EntryInfo
     return false;
 }
 
+// A comment character, with TAB, LF and CR written as "~t", "~n" and "~r".
+bool write_comment_char(char c, std::FILE* file) {
+    switch (c) {
+        case '\t': return std::fputs("~t", file) >= 0;
+        case '\n': return std::fputs("~n", file) >= 0;
+        case '\r': return std::fputs("~r", file) >= 0;
+        default: return std::fputc(static_cast<unsigned char>(c), file) != EOF;
+    }
+}
+
 // A binary part on its own is its raw bytes; anything else gets the header.
 bool write_entry_file(std::FILE* file, const std::string& name, std::int32_t type,
                       const EntryInfo& info, const ExportedText& exported,
@@ -181,15 +191,9 @@ int write_export_file(const std::string& path, const std::string& name, std::int
     return 0;
 }
 
-}  // namespace
-
-int export_command(ParamList& params) { return for_each_file(export_item, params, 0); }
-
-int export_item(ParamList& params) {
-    if (params[1].empty() || params[2].empty()) return for_each_entry(export_item, params, 0, 1, 2);
-    return export_entry(params[0], params[1], params[2], params[3]);
-}
-
+// Exports one entry into `directory` as NAME.srX (NAME.bin for a binary
+// part). A trailing separator is dropped from `directory` itself, so later
+// entries of the command see it shortened. 1, or 0 after printing why.
 int export_entry(const std::string& library, const std::string& name,
                  const std::string& type_name, std::string& directory) {
     const int type = entry_type_index(type_name);
@@ -220,6 +224,17 @@ int export_entry(const std::string& library, const std::string& name,
                              wide_library() ? &encoding : nullptr);
 }
 
+// The command's handler per library and per entry: walks the library while
+// the name or the type is still open, else exports the one entry.
+int export_item(ParamList& params) {
+    if (params[1].empty() || params[2].empty()) return for_each_entry(export_item, params, 0, 1, 2);
+    return export_entry(params[0], params[1], params[2], params[3]);
+}
+
+}  // namespace
+
+int export_command(ParamList& params) { return for_each_file(export_item, params, 0); }
+
 std::string export_file_path(std::string& directory, const std::string& name, std::int32_t type) {
     const char* separator = directory_separator(directory);
     std::string path = directory + separator + name;
@@ -244,13 +259,4 @@ bool write_export_text(std::FILE* file, const char* name, std::int32_t type, con
         written = written && std::fputs("\r\n", file) >= 0;
     }
     return written && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-}
-
-bool write_comment_char(char c, std::FILE* file) {
-    switch (c) {
-        case '\t': return std::fputs("~t", file) >= 0;
-        case '\n': return std::fputs("~n", file) >= 0;
-        case '\r': return std::fputs("~r", file) >= 0;
-        default: return std::fputc(static_cast<unsigned char>(c), file) != EOF;
-    }
 }
