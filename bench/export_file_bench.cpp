@@ -151,7 +151,12 @@ void plain_read(benchmark::State& state, const char* kind, bool scan) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
-void read_export(benchmark::State& state, const char* kind) {
+// One reader of either edition on one kind of file. The wide edition holds
+// the decoded units beside the file's bytes, so its peak is about three
+// times the file for 8-bit text.
+template <typename Document>
+void read_export(benchmark::State& state, const char* kind,
+                 int (*read)(const char* path, Document& document)) {
     const std::string path = bench_file(kind);
     const auto size = static_cast<long long>(std::filesystem::file_size(path));
     long long over_file = std::numeric_limits<long long>::min();
@@ -159,28 +164,8 @@ void read_export(benchmark::State& state, const char* kind) {
         const long long before = live_bytes.load();
         peak_bytes = before;
         {
-            ExportDocument document;
-            if (!read_export_file(path.c_str(), document)) state.SkipWithError("read failed");
-            benchmark::DoNotOptimize(document.entry_text);
-        }
-        over_file = std::max(over_file, peak_bytes.load() - before - size);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
-    state.counters["heap_peak_over_file"] = static_cast<double>(over_file);
-}
-
-// The wide edition holds the decoded units beside the file's bytes, so its
-// peak is about three times the file for 8-bit text.
-void read_wide_export(benchmark::State& state, const char* kind) {
-    const std::string path = bench_file(kind);
-    const auto size = static_cast<long long>(std::filesystem::file_size(path));
-    long long over_file = std::numeric_limits<long long>::min();
-    for (auto _ : state) {
-        const long long before = live_bytes.load();
-        peak_bytes = before;
-        {
-            WideExportDocument document;
-            if (!read_wide_export_file(path.c_str(), document)) state.SkipWithError("read failed");
+            Document document;
+            if (!read(path.c_str(), document)) state.SkipWithError("read failed");
             benchmark::DoNotOptimize(document.entry_text);
         }
         over_file = std::max(over_file, peak_bytes.load() - before - size);
@@ -202,7 +187,7 @@ int main(int argc, char** argv) {
                                      plain_read, kind, true)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("read_export_file/") + kind).c_str(),
-                                     read_export, kind)
+                                     read_export<ExportDocument>, kind, read_export_file)
             ->Unit(benchmark::kMillisecond);
     }
     for (const char* kind : WIDE_KINDS) {
@@ -210,7 +195,8 @@ int main(int argc, char** argv) {
                                      false)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("read_wide_export_file/") + kind).c_str(),
-                                     read_wide_export, kind)
+                                     read_export<WideExportDocument>, kind,
+                                     read_wide_export_file)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

@@ -31,13 +31,6 @@ std::int32_t exe_type_flags(const std::string& word) {
     return -1;
 }
 
-// A line that holds a NUL byte ends there, as every text handed to the
-// library and to the file system does.
-void cut_at_nul(std::string& line) {
-    std::size_t nul = line.find('\0');
-    if (nul != std::string::npos) line.resize(nul);
-}
-
 int report_missing_resource(const std::string& resource, const std::string& pbr_path) {
     return fail("can't find resource \"%s\" specified in PBR file \"%s\".\n", resource.c_str(),
                 pbr_path.c_str());
@@ -103,14 +96,7 @@ std::int32_t parse_exe_types(const std::string& text) {
 int validate_pbr(const std::string& path, bool wide_edition) {
     if (path.empty()) return 1;
     platform::TextFile file;
-    int error_number = 0;
-    WideTextError error;
-    ListOpen opened = open_list_text(file, path.c_str(), wide_edition, error_number, error);
-    if (opened == ListOpen::CANT_OPEN) return fail("can't find PBR file \"%s\".\n", path.c_str());
-    if (opened == ListOpen::REFUSED) {
-        report_wide_text_error(path.c_str(), error);
-        return 0;
-    }
+    if (!open_list_file(file, path.c_str(), wide_edition, "can't find PBR file", ".")) return 0;
     std::string line;
     // Pieces of a longer line are checked as lines of their own.
     while (read_script_line(file, line)) {

@@ -1,20 +1,11 @@
 #include "build/exe_info_commands.h"
 
 #include "engine/messages.h"
+#include "engine/text.h"
 #include "orca/session.h"
 #include "platform/platform.h"
 
 namespace {
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_case(const std::string& text, const char* name) {
-    std::size_t i = 0;
-    for (; i < text.size() && name[i] != '\0'; ++i) {
-        if (ascii_lower(text[i]) != ascii_lower(name[i])) return false;
-    }
-    return i == text.size() && name[i] == '\0';
-}
 
 // The field of a property name, or -1.
 int property_index(const std::string& name) {

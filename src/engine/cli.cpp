@@ -12,14 +12,7 @@ namespace {
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;
 
-int usage_error() {
-    print_usage();
-    flush_output();
-    return EXIT_FAILED;
-}
-
-}  // namespace
-
+// Handles the text behind -D ("NAME=VALUE"); 1 when the variable was set.
 int define_variable(const char* text) {
     const char* equals = std::strchr(text, '=');
     if (!equals) {
@@ -46,6 +39,14 @@ void print_version() {
     print_msg("version=%s.%s\n", VERSION, BUILD);
     print_msg("type=ANSI\n");
 }
+
+int usage_error() {
+    print_usage();
+    flush_output();
+    return EXIT_FAILED;
+}
+
+}  // namespace
 
 int run_command_line(int argc, char** argv) {
     const char* script = nullptr;

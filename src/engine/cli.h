@@ -5,11 +5,6 @@
 // the process exit code.
 int run_command_line(int argc, char** argv);
 
-// Handles the text behind -D ("NAME=VALUE"); 1 when the variable was set.
-int define_variable(const char* text);
-void print_usage();
-void print_version();
-
 inline constexpr const char* VERSION = "1.00";
 inline constexpr const char* BUILD = "12";
 inline constexpr const char* BUILD_DATE = "2010-03-27";

@@ -5,6 +5,7 @@
 #include "build/build_commands.h"
 #include "build/exe_info_commands.h"
 #include "engine/messages.h"
+#include "engine/text.h"
 #include "engine/utility_commands.h"
 #include "entries/library_commands.h"
 #include "entries/regenerate.h"
@@ -49,8 +50,6 @@ constexpr CommandEntry COMMANDS[] = {
     {"profile string", profile_string_command, 3},
     {"profile exeinfo", profile_exeinfo_command, 2},
 };
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 const CommandEntry* find_command(std::string_view line, std::size_t& params_at) {
     for (const CommandEntry& entry : COMMANDS) {

@@ -1,8 +1,7 @@
 #include "engine/params.h"
 
+#include "engine/text.h"
 #include "platform/platform.h"
-
-static bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // Offset just behind the next unescaped comma at or after `from`, or npos.
 static std::size_t after_next_comma(std::string_view text, std::size_t from) {
@@ -85,7 +84,9 @@ std::string param_unescape(std::string_view raw) {
     return out;
 }
 
-std::string param_expand(const std::string& text) { return platform::expand_env(text.c_str()); }
+static std::string param_expand(const std::string& text) {
+    return platform::expand_env(text.c_str());
+}
 
 std::optional<std::string> param_get(std::string_view text, int n) {
     std::optional<std::size_t> start = param_locate(text, n);

@@ -26,6 +26,5 @@ std::optional<std::size_t> param_locate(std::string_view text, int n);
 // Raw length of the parameter starting at `p`: up to the next unescaped comma.
 std::size_t param_length(std::string_view p);
 std::string param_unescape(std::string_view raw);
-std::string param_expand(const std::string& text);
 // Parameter `n` (from 1), unescaped, trimmed and expanded.
 std::optional<std::string> param_get(std::string_view text, int n);

@@ -1,6 +1,5 @@
 #include "engine/script.h"
 
-#include <cstring>
 #include <vector>
 
 #include "engine/commands.h"
@@ -17,25 +16,13 @@ namespace {
 
 constexpr const char* LIBLIST_BEGIN = "set liblist begin";
 constexpr const char* LIBLIST_END = "set liblist end";
+// A line may hold at most this many characters, its line feed included.
+constexpr std::size_t MAX_LINE_LENGTH = 4000;
 
 // State of the reader while one script runs.
 struct ScriptRun {
     bool in_liblist_block = false;
 };
-
-std::size_t last_separator(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    const char* backslash = std::strrchr(path, '\\');
-    const char* last = slash > backslash ? slash : backslash;
-    return last ? static_cast<std::size_t>(last - path) : std::string::npos;
-}
-
-// The text of a line ends at its first NUL byte, as it does for every
-// C string handed on to commands and the ORCA library.
-void cut_at_nul(std::string& line) {
-    std::size_t nul = line.find('\0');
-    if (nul != std::string::npos) line.resize(nul);
-}
 
 int run_liblist_line(ScriptRun& run, const std::string& line) {
     if (line != LIBLIST_END) return add_liblist_line(line);
@@ -68,19 +55,10 @@ bool run_lines(platform::TextFile& file) {
     return true;
 }
 
-int finish_script(bool success) {
-    end_session();
-    print_msg(success ? "\nOK\n" : "\nFAIL\n");
-    update_title(success ? "[+] " : "[!] ");
-    wait_for_key();
-    flush_output();
-    return success ? 0 : 1;
-}
-
-}  // namespace
-
+// Makes the script's directory current and fills script_name; `script_file`
+// is the script's path as resolved before the change.
 void enter_script_dir(const char* path, const std::string& script_file) {
-    std::size_t separator = last_separator(path);
+    std::size_t separator = last_path_separator(path);
     if (separator != std::string::npos && separator != 0)
         platform::set_current_dir(std::string(path, separator).c_str());
 
@@ -102,6 +80,17 @@ void wait_for_key() {
     flush_output();
     platform::wait_key();
 }
+
+int finish_script(bool success) {
+    end_session();
+    print_msg(success ? "\nOK\n" : "\nFAIL\n");
+    update_title(success ? "[+] " : "[!] ");
+    wait_for_key();
+    flush_output();
+    return success ? 0 : 1;
+}
+
+}  // namespace
 
 int run_script(const char* path) {
     // A relative path names the file as seen from where the program started.

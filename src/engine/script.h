@@ -2,20 +2,8 @@
 // session and every other line to the dispatcher, and ending with OK or FAIL.
 #pragma once
 
-#include <cstddef>
-#include <string>
-
 // Set by -w: wait for a key before the program ends.
 extern bool wait_at_end;
 
-// A line may hold at most this many characters, its line feed included.
-inline constexpr std::size_t MAX_LINE_LENGTH = 4000;
-
 // Prepares, runs and ends one script; gives the exit code (0 or 1).
 int run_script(const char* path);
-
-// Makes the script's directory current and fills script_name; `script_file`
-// is the script's path as resolved before the change.
-void enter_script_dir(const char* path, const std::string& script_file);
-void update_title(const char* prefix);
-void wait_for_key();

@@ -24,16 +24,34 @@ void cut_trailing_blanks(std::string& text) {
     text.resize(end);
 }
 
-static char ascii_lower(char c) {
+void cut_at_nul(std::string& text) {
+    std::size_t nul = text.find('\0');
+    if (nul != std::string::npos) text.resize(nul);
+}
+
+std::size_t last_path_separator(std::string_view path) {
+    return path.find_last_of("\\/");
+}
+
+std::size_t path_name_start(std::string_view path) {
+    std::size_t separator = last_path_separator(path);
+    return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
+char ascii_lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    }
+    return true;
 }
 
 bool ends_with_ignoring_case(const std::string& text, const char* suffix) {
     std::size_t length = std::strlen(suffix);
     if (text.size() < length) return false;
-    const char* tail = text.c_str() + (text.size() - length);
-    for (std::size_t i = 0; i < length; ++i) {
-        if (ascii_lower(tail[i]) != ascii_lower(suffix[i])) return false;
-    }
-    return true;
+    return equal_ignoring_case(std::string_view(text).substr(text.size() - length), suffix);
 }

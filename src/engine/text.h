@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Strips every leading and trailing character that occurs in `set`.
 void trim_chars(std::string& text, const char* set);
@@ -10,8 +11,29 @@ void trim_chars(std::string& text, const char* set);
 // line ends and other control characters); bytes above 127 stay.
 void cut_trailing_blanks(std::string& text);
 
+// Cuts `text` at its first NUL byte: a text handed on as a C string, to a
+// command, the ORCA library or the file system, ends there anyway.
+void cut_at_nul(std::string& text);
+
+// Where the last '\' or '/' of `path` stands; npos when it has none.
+std::size_t last_path_separator(std::string_view path);
+
+// Where the file name of `path` begins: behind its last '\' or '/', or at 0.
+std::size_t path_name_start(std::string_view path);
+
 // Blanks, tabs and line ends: what the script reader strips from each line.
 inline constexpr const char* LINE_BLANKS = " \t\n\r";
+
+// A blank or a tab: what may stand between a command's words and around
+// its parameters.
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// An ASCII capital as its small letter; every other byte as it stands.
+char ascii_lower(char c);
+
+// Whether `a` and `b` are the same text, ASCII letters compared without
+// regard to case (bytes above 127 must match exactly).
+bool equal_ignoring_case(std::string_view a, std::string_view b);
 
 // Whether `text` ends in `suffix`, ASCII letters compared without regard to case.
 bool ends_with_ignoring_case(const std::string& text, const char* suffix);

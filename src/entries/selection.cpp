@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/messages.h"
+#include "engine/text.h"
 #include "entries/entry_types.h"
 #include "orca/calls.h"
 #include "platform/platform.h"
@@ -29,8 +30,7 @@ private:
 
 // The pattern up to and including its last separator; found names go behind it.
 std::string directory_part(const std::string& pattern) {
-    std::size_t separator = pattern.find_last_of("\\/");
-    return separator == std::string::npos ? std::string() : pattern.substr(0, separator + 1);
+    return pattern.substr(0, path_name_start(pattern));
 }
 
 // A code outside the type table cannot be named to a handler: the walk stops
@@ -39,6 +39,41 @@ bool known_type(const DirEntry& entry) {
     if (entry_type_name(entry.entry_type) != nullptr) return true;
     return fail("entry \"%s\" has the unknown type %d\n", entry.name.c_str(),
                 static_cast<int>(entry.entry_type));
+}
+
+// The directory state of one for_each_entry walk; the library's listing
+// hands it back to filter_entry with every entry.
+struct EntryFilter {
+    ParamList* params;
+    int name_index;
+    int type_index;
+    CommandHandler handler;
+    bool keep_going;
+};
+
+void filter_entry(const DirEntry& entry, void* user_data) {
+    auto& filter = *static_cast<EntryFilter*>(user_data);
+    if (!filter.keep_going) return;
+    ParamList& params = *filter.params;
+    std::string& name_slot = params[static_cast<std::size_t>(filter.name_index)];
+    std::string& type_slot = params[static_cast<std::size_t>(filter.type_index)];
+
+    if (!name_slot.empty() && name_slot != entry.name) return;
+    if (!type_slot.empty()) {
+        int code = entry_type_index(type_slot);
+        if (code < 0) {
+            filter.keep_going = false;
+            return;
+        }
+        if (code != entry.entry_type) return;
+    }
+    if (!known_type(entry)) {
+        filter.keep_going = false;
+        return;
+    }
+    SlotSubstitution name(name_slot, entry.name);
+    SlotSubstitution type(type_slot, entry_type_name(entry.entry_type));
+    if (filter.handler(params) == 0) filter.keep_going = false;
 }
 
 }  // namespace
@@ -65,29 +100,4 @@ int for_each_entry(CommandHandler handler, ParamList& params, int library_index,
     const std::string library = params[static_cast<std::size_t>(library_index)];
     if (!orca_succeeded(orca_library_directory(library.c_str(), filter_entry, &filter))) return 0;
     return filter.keep_going ? 1 : 0;
-}
-
-void filter_entry(const DirEntry& entry, void* user_data) {
-    auto& filter = *static_cast<EntryFilter*>(user_data);
-    if (!filter.keep_going) return;
-    ParamList& params = *filter.params;
-    std::string& name_slot = params[static_cast<std::size_t>(filter.name_index)];
-    std::string& type_slot = params[static_cast<std::size_t>(filter.type_index)];
-
-    if (!name_slot.empty() && name_slot != entry.name) return;
-    if (!type_slot.empty()) {
-        int code = entry_type_index(type_slot);
-        if (code < 0) {
-            filter.keep_going = false;
-            return;
-        }
-        if (code != entry.entry_type) return;
-    }
-    if (!known_type(entry)) {
-        filter.keep_going = false;
-        return;
-    }
-    SlotSubstitution name(name_slot, entry.name);
-    SlotSubstitution type(type_slot, entry_type_name(entry.entry_type));
-    if (filter.handler(params) == 0) filter.keep_going = false;
 }

@@ -7,10 +7,7 @@
 // and walks may nest.
 #pragma once
 
-#include <cstdint>
-
 #include "engine/params.h"
-#include "orca/calls.h"
 
 // Calls `handler` once per file or directory matching the pattern in slot
 // `index` (wildcards in its last component), with the found path in that
@@ -26,14 +23,3 @@ int for_each_file(CommandHandler handler, ParamList& params, int index);
 // handler call did; stops handling entries at the first failure.
 int for_each_entry(CommandHandler handler, ParamList& params, int library_index,
                    int name_index, int type_index);
-
-// The directory state of one for_each_entry walk; the library's listing
-// hands it back to filter_entry with every entry.
-struct EntryFilter {
-    ParamList* params;
-    int name_index;
-    int type_index;
-    CommandHandler handler;
-    bool keep_going;
-};
-void filter_entry(const DirEntry& entry, void* filter);

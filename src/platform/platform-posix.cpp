@@ -6,6 +6,7 @@
 // Windows C runtime reads them in text mode.
 #include "platform/platform.h"
 #include "platform/platform-posix-detail.h"
+#include "platform/platform-text.h"
 #include "platform/utf.h"
 
 #include <dirent.h>
@@ -22,7 +23,6 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <utility>
 
 namespace platform {
 namespace {
@@ -525,33 +525,14 @@ FILE* open_file(const char* path, const char* mode) {
     return stream;
 }
 
-bool open_text(TextFile& file, const char* path, int& error_number) {
-    if (file.stream != nullptr) std::fclose(file.stream);
-    file.in_memory = false;
-    file.at_end = false;
-    file.pending = -1;
-    file.stream = open_file(path, "rb");
-    if (file.stream != nullptr) return true;
-    error_number = errno;
-    return false;
+// Read as bytes: the translation of Windows text mode is done here.
+FILE* detail::open_text_stream(const char* path, int& error_number) {
+    FILE* stream = open_file(path, "rb");
+    if (stream == nullptr) error_number = errno;
+    return stream;
 }
 
-void use_text(TextFile& file, std::string text) {
-    if (file.stream != nullptr) std::fclose(file.stream);
-    file.stream = nullptr;
-    file.at_end = false;
-    file.pending = -1;
-    file.memory = std::move(text);
-    file.memory_at = 0;
-    file.in_memory = true;
-}
-
-int text_getc(TextFile& file) {
-    if (file.in_memory) {
-        if (file.memory_at == file.memory.size()) return EOF;
-        return static_cast<unsigned char>(file.memory[file.memory_at++]);
-    }
-    if (file.at_end || file.stream == nullptr) return EOF;
+int detail::read_text_stream(TextFile& file) {
     int c = file.pending;
     file.pending = -1;
     if (c < 0) c = std::fgetc(file.stream);

@@ -1,6 +1,7 @@
 // The services of platform.h on Windows: each one calls the Win32 function
 // or C runtime routine it is modelled on.
 #include "platform/platform.h"
+#include "platform/platform-text.h"
 #include "platform/utf.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -17,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <utility>
 
 namespace platform {
 namespace {
@@ -185,34 +185,16 @@ FILE* open_file(const char* path, const char* mode) {
     return stream;
 }
 
-bool open_text(TextFile& file, const char* path, int& error_number) {
-    if (file.stream != nullptr) std::fclose(file.stream);
-    file.in_memory = false;
-    file.at_end = false;
-    file.pending = -1;
-    file.stream = std::fopen(path, "rt");
-    if (file.stream != nullptr) return true;
+// The C runtime's text mode does the translation.
+FILE* detail::open_text_stream(const char* path, int& error_number) {
+    FILE* stream = std::fopen(path, "rt");
+    if (stream != nullptr) return stream;
     error_number = errno;
     record_system_error();
-    return false;
+    return nullptr;
 }
 
-void use_text(TextFile& file, std::string text) {
-    if (file.stream != nullptr) std::fclose(file.stream);
-    file.stream = nullptr;
-    file.at_end = false;
-    file.pending = -1;
-    file.memory = std::move(text);
-    file.memory_at = 0;
-    file.in_memory = true;
-}
-
-int text_getc(TextFile& file) {
-    if (file.in_memory) {
-        if (file.memory_at == file.memory.size()) return EOF;
-        return static_cast<unsigned char>(file.memory[file.memory_at++]);
-    }
-    if (file.at_end || file.stream == nullptr) return EOF;
+int detail::read_text_stream(TextFile& file) {
     int c = std::fgetc(file.stream);
     if (c == EOF) file.at_end = true;
     return c;

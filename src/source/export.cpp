@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/messages.h"
+#include "engine/text.h"
 #include "platform/utf.h"
 #include "entries/entry_types.h"
 #include "entries/selection.h"
@@ -32,14 +33,6 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return lower_ascii(x) == lower_ascii(y); });
-}
 
 bool is_forbidden_char(char c) {
     return static_cast<unsigned char>(c) < 32 || std::strchr("\\/:*?\"<>|", c) != nullptr;
@@ -141,6 +134,16 @@ bool wide_file_bytes(const std::string& name, std::int32_t type, const EntryInfo
                 name.c_str(), static_cast<unsigned long>(bad_line));
 }
 
+// A comment character, with TAB, LF and CR written as "~t", "~n" and "~r".
+bool write_comment_char(char c, std::FILE* file) {
+    switch (c) {
+        case '\t': return std::fputs("~t", file) >= 0;
+        case '\n': return std::fputs("~n", file) >= 0;
+        case '\r': return std::fputs("~r", file) >= 0;
+        default: return std::fputc(static_cast<unsigned char>(c), file) != EOF;
+    }
+}
+
 // A binary part on its own is its raw bytes; anything else gets the header.
 bool write_entry_file(std::FILE* file, const std::string& name, std::int32_t type,
                       const EntryInfo& info, const ExportedText& exported,
@@ -177,15 +180,9 @@ int write_export_file(const std::string& path, const std::string& name, std::int
     return 0;
 }
 
-}  // namespace
-
-int export_command(ParamList& params) { return for_each_file(export_item, params, 0); }
-
-int export_item(ParamList& params) {
-    if (params[1].empty() || params[2].empty()) return for_each_entry(export_item, params, 0, 1, 2);
-    return export_entry(params[0], params[1], params[2], params[3]);
-}
-
+// Exports one entry into `directory` as NAME.srX (NAME.bin for a binary
+// part). A trailing separator is dropped from `directory` itself, so later
+// entries of the command see it shortened. 1, or 0 after printing why.
 int export_entry(const std::string& library, const std::string& name,
                  const std::string& type_name, std::string& directory) {
     const int type = entry_type_index(type_name);
@@ -214,6 +211,17 @@ int export_entry(const std::string& library, const std::string& name,
                              session_is_wide() ? &encoding : nullptr);
 }
 
+// The command's handler per library and per entry: walks the library while
+// the name or the type is still open, else exports the one entry.
+int export_item(ParamList& params) {
+    if (params[1].empty() || params[2].empty()) return for_each_entry(export_item, params, 0, 1, 2);
+    return export_entry(params[0], params[1], params[2], params[3]);
+}
+
+}  // namespace
+
+int export_command(ParamList& params) { return for_each_file(export_item, params, 0); }
+
 std::string export_file_path(std::string& directory, const std::string& name, std::int32_t type) {
     const char* separator = directory_separator(directory);
     std::string path = directory + separator + name;
@@ -238,13 +246,4 @@ bool write_export_text(std::FILE* file, const char* name, std::int32_t type, con
         written = written && std::fputs("\r\n", file) >= 0;
     }
     return written && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-}
-
-bool write_comment_char(char c, std::FILE* file) {
-    switch (c) {
-        case '\t': return std::fputs("~t", file) >= 0;
-        case '\n': return std::fputs("~n", file) >= 0;
-        case '\r': return std::fputs("~r", file) >= 0;
-        default: return std::fputc(static_cast<unsigned char>(c), file) != EOF;
-    }
 }

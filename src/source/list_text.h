@@ -24,6 +24,12 @@ enum class ListOpen { OPENED, CANT_OPEN, REFUSED };
 ListOpen open_list_text(platform::TextFile& file, const char* path, bool wide_edition,
                         int& error_number, WideTextError& error);
 
+// Opens `path` as open_list_text does. When it cannot, says why and gives
+// false: for a file that does not open, `what` "PATH" and `end` behind the
+// script location; for a refused one, what report_wide_text_error says.
+bool open_list_file(platform::TextFile& file, const char* path, bool wide_edition,
+                    const char* what, const char* end);
+
 // The text behind the mark of a whole marked file, in the system's 8-bit
 // form and read as a text-mode file reads (CR LF as LF, byte 26 ends it).
 // False with `error` set when it cannot be decoded; `bytes` without a mark

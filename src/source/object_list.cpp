@@ -8,8 +8,8 @@
 #include "engine/messages.h"
 #include "engine/text.h"
 #include "entries/selection.h"
-#include "platform/platform.h"
 #include "orca/session.h"
+#include "platform/platform.h"
 #include "source/import.h"
 #include "source/list_text.h"
 
@@ -21,34 +21,19 @@ constexpr std::string_view OBJECTS_END = "@end;";
 constexpr int PBG2PBL_OPTIONS = IMPORT_COMPILE_ERRORS_OK;
 constexpr int PBG2PBL_ANY_OPTIONS = IMPORT_COMPILE_ERRORS_OK | IMPORT_MISSING_OK;
 
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
-    return true;
-}
-
-// Where the name begins behind the last '\' or '/'.
-std::size_t name_start(std::string_view path) {
-    std::size_t separator = path.find_last_of("\\/");
-    return separator == std::string_view::npos ? 0 : separator + 1;
-}
-
 // The library named after the PBG file: its name with the last letter made
 // 'l' ("app.pbg" gives "app.pbl"), in the library directory.
 std::string library_path_for(std::string_view pbg_path, std::string_view library_directory) {
     std::string path(library_directory.empty() ? "." : library_directory);
     if (path.back() != '\\') path += '\\';
-    path += pbg_path.substr(name_start(pbg_path));
+    path += pbg_path.substr(path_name_start(pbg_path));
     path.back() = 'l';
     return path;
 }
 
 // Objects are looked for in the PBG file's own directory.
 std::string object_directory(std::string_view pbg_path) {
-    return std::string(pbg_path.substr(0, name_start(pbg_path)));
+    return std::string(pbg_path.substr(0, path_name_start(pbg_path)));
 }
 
 // The file name that an object line names between its first two double
@@ -58,15 +43,14 @@ std::optional<std::string> listed_object(const std::string& line) {
     std::size_t close = line.find('"', 1);
     if (close == std::string::npos) return std::nullopt;
     std::string_view quoted(line.data() + 1, close - 1);
-    return std::string(quoted.substr(name_start(quoted)));
+    return std::string(quoted.substr(path_name_start(quoted)));
 }
 
 // The next line as the list compares it: read in pieces of at most 4095
 // characters, cut at a NUL byte, trimmed.
 bool read_list_line(platform::TextFile& file, std::string& line) {
     if (!read_script_line(file, line)) return false;
-    std::size_t nul = line.find('\0');
-    if (nul != std::string::npos) line.resize(nul);
+    cut_at_nul(line);
     trim_chars(line, LINE_BLANKS);
     return true;
 }
@@ -85,16 +69,10 @@ int import_object_list_any(ParamList& params) {
 
 int read_object_list(const char* pbg_path, bool wide_edition, const char* library_directory,
                      ObjectHandler handler, int options) {
-    platform::TextFile file;
-    int error_number = 0;
-    WideTextError error;
-    ListOpen opened = open_list_text(file, pbg_path, wide_edition, error_number, error);
+    // Opening prints nothing, so the file is named before any complaint about it.
     print_msg("\t%s\n", pbg_path);
-    if (opened == ListOpen::CANT_OPEN) return fail("can't open PBG file \"%s\"\n", pbg_path);
-    if (opened == ListOpen::REFUSED) {
-        report_wide_text_error(pbg_path, error);
-        return 0;
-    }
+    platform::TextFile file;
+    if (!open_list_file(file, pbg_path, wide_edition, "can't open PBG file", "")) return 0;
     const std::string library_path = library_path_for(pbg_path, library_directory);
     const std::string directory = object_directory(pbg_path);
 

@@ -1,6 +1,7 @@
 #include "source/wide_export_writer.h"
 
 #include "engine/messages.h"
+#include "engine/text.h"
 #include "platform/utf.h"
 #include "entries/entry_types.h"
 #include "platform/platform.h"
@@ -9,14 +10,6 @@
 namespace {
 
 constexpr char HEX_DIGITS[] = "0123456789abcdef";
-
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = lower_ascii(c);
-    return out;
-}
 
 void append_ascii(std::string_view text, std::u16string& units) {
     for (char c : text) units += static_cast<char16_t>(static_cast<unsigned char>(c));
@@ -75,20 +68,22 @@ void append_run(std::u16string_view run, std::string& out) {
 }  // namespace
 
 bool parse_export_encoding(std::string_view value, ExportEncoding& encoding) {
-    const std::string name = lowered(value);
-    if (name == "utf16") encoding = ExportEncoding::UTF16;
-    else if (name == "utf8") encoding = ExportEncoding::UTF8;
-    else if (name == "hexascii") encoding = ExportEncoding::HEXASCII;
+    if (equal_ignoring_case(value, "utf16")) encoding = ExportEncoding::UTF16;
+    else if (equal_ignoring_case(value, "utf8")) encoding = ExportEncoding::UTF8;
+    else if (equal_ignoring_case(value, "hexascii")) encoding = ExportEncoding::HEXASCII;
     else return false;
     return true;
 }
 
 bool export_encoding_from_environment(ExportEncoding& encoding) {
-    const std::string reference = std::string("%") + EXPORT_ENCODING_VARIABLE + "%";
-    const std::string value = platform::expand_env(reference.c_str());
     encoding = ExportEncoding::UTF16;
-    // An unset variable is left as the reference itself.
-    if (value.empty() || value == reference) return true;
+    std::string value;
+    if (!platform::get_env(EXPORT_ENCODING_VARIABLE, value) || value.empty()) return true;
+    // Earlier releases read the variable by expanding its reference, which
+    // leaves an unset one as the reference itself; a value that spells that
+    // reference still means the default.
+    const std::string reference = std::string("%") + EXPORT_ENCODING_VARIABLE + "%";
+    if (value == reference) return true;
     if (parse_export_encoding(value, encoding)) return true;
     return fail("wrong value \"%s\" of %s: use utf16, utf8 or hexascii\n", value.c_str(),
                 EXPORT_ENCODING_VARIABLE);

@@ -13,6 +13,23 @@
 
 namespace {
 
+// What "target set app" collects; a later value replaces an earlier one.
+struct AppSettings {
+    std::string library_path;  // the target directory, a backslash and the applib value
+    std::string name;
+};
+
+// What "target import" hands to each library of the list.
+struct TargetImport {
+    std::string source_directory;  // without a trailing separator
+    int options;                   // import options of the objects
+};
+
+// An application name longer than this is refused.
+constexpr std::size_t APP_NAME_LIMIT = 260;
+// The application library path, its terminator and a reserve fit this buffer.
+constexpr std::size_t APP_LIBRARY_PATH_SIZE = 4096;
+
 std::string join_path(const std::string& directory, const std::string& name) {
     return directory + "\\" + name;
 }
@@ -56,18 +73,12 @@ std::string object_list_path(const std::string& source_directory, const std::str
 // The directory that holds the library, without its separator.
 std::string library_directory(const std::string& target_directory, const std::string& library) {
     std::string path = join_path(target_directory, library);
-    path.resize(path.find_last_of("\\/"));
+    path.resize(last_path_separator(path));
     return path;
 }
 
-int run_target_import(ParamList& params, int options) {
-    strip_trailing_separator(params[1]);
-    TargetImport import{params[1], options};
-    return read_target_file(params[0], session_is_wide(), import_target_library, &import) ? 1 : 0;
-}
-
-}  // namespace
-
+// Handlers of read_target_file (see target/target_file.h).
+// "liblist" values: creates each library that does not exist yet.
 int create_target_library(int keyword, const std::string& value,
                           const std::string& target_directory, void*) {
     if (keyword != KEYWORD_LIBLIST) return 1;
@@ -77,12 +88,14 @@ int create_target_library(int keyword, const std::string& value,
     return orca_succeeded(result);
 }
 
+// "liblist" values: one library-list line each.
 int add_target_library(int keyword, const std::string& value,
                        const std::string& target_directory, void*) {
     if (keyword != KEYWORD_LIBLIST) return 1;
     return add_liblist_line(escaped_for_list_line(target_directory) + "\\" + value);
 }
 
+// "appname" and "applib" values into the AppSettings at `user_data`.
 int take_target_application(int keyword, const std::string& value,
                             const std::string& target_directory, void* user_data) {
     AppSettings& settings = *static_cast<AppSettings*>(user_data);
@@ -92,6 +105,8 @@ int take_target_application(int keyword, const std::string& value,
     return 1;
 }
 
+// "liblist" values ending in ".pbl": imports the objects of the library's
+// PBG file in the TargetImport's source directory.
 int import_target_library(int keyword, const std::string& value,
                           const std::string& target_directory, void* user_data) {
     if (keyword != KEYWORD_LIBLIST) return 1;
@@ -104,6 +119,14 @@ int import_target_library(int keyword, const std::string& value,
                ? 1
                : 0;
 }
+
+int run_target_import(ParamList& params, int options) {
+    strip_trailing_separator(params[1]);
+    TargetImport import{params[1], options};
+    return read_target_file(params[0], session_is_wide(), import_target_library, &import) ? 1 : 0;
+}
+
+}  // namespace
 
 int target_create_lib_command(ParamList& params) {
     return read_target_file(params[0], session_is_wide(), create_target_library, nullptr);

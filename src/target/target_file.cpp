@@ -2,17 +2,13 @@
 
 #include <cstdio>
 
-#include "engine/messages.h"
+#include "engine/text.h"
 #include "platform/platform.h"
 #include "source/list_text.h"
 
 namespace {
 
 using State = TargetScan::State;
-
-char ascii_lower(int c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-}
 
 bool is_lower_letter(char c) { return c >= 'a' && c <= 'z'; }
 
@@ -41,8 +37,9 @@ char unescaped(int c) {
 // Hands the token to the handler as one value and starts the next. A value
 // ends at a NUL byte, as every text handed on to the library does.
 bool complete_value(TargetScan& scan) {
-    std::string value = scan.token.substr(0, scan.token.find('\0'));
+    std::string value = scan.token;
     scan.token.clear();
+    cut_at_nul(value);
     return scan.handler(scan.keyword, value, *scan.target_directory, scan.user_data) != 0;
 }
 
@@ -61,7 +58,7 @@ void before_value(TargetScan& scan, int c) {
 // A character that is not a letter ends the keyword and is looked at again
 // in the state the keyword leads to, so a quote right behind it opens the value.
 void keyword(TargetScan& scan, int c) {
-    char lower = ascii_lower(c);
+    char lower = ascii_lower(static_cast<char>(c));
     if (is_lower_letter(lower)) {
         append_limited(scan.token, lower);
         return;
@@ -77,7 +74,7 @@ void keyword(TargetScan& scan, int c) {
 }
 
 void idle(TargetScan& scan, int c) {
-    if (!is_lower_letter(ascii_lower(c))) return;
+    if (!is_lower_letter(ascii_lower(static_cast<char>(c)))) return;
     scan.token.clear();
     scan.state = State::KEYWORD;
     keyword(scan, c);
@@ -112,15 +109,7 @@ bool scan_target_char(TargetScan& scan, int c) {
 int read_target_file(const std::string& path, bool wide_edition, TargetHandler handler,
                      void* user_data) {
     platform::TextFile file;
-    int error_number = 0;
-    WideTextError error;
-    ListOpen opened = open_list_text(file, path.c_str(), wide_edition, error_number, error);
-    if (opened == ListOpen::CANT_OPEN)
-        return fail("can't find target file \"%s\".\n", path.c_str());
-    if (opened == ListOpen::REFUSED) {
-        report_wide_text_error(path.c_str(), error);
-        return 0;
-    }
+    if (!open_list_file(file, path.c_str(), wide_edition, "can't find target file", ".")) return 0;
     std::string target_directory = path;
     directory_of(target_directory);
     TargetScan scan;
@@ -134,7 +123,7 @@ int read_target_file(const std::string& path, bool wide_edition, TargetHandler h
 }
 
 void directory_of(std::string& path) {
-    std::size_t separator = path.find_last_of("\\/");
+    std::size_t separator = last_path_separator(path);
     if (separator == std::string::npos || separator == 0)
         path.assign(1, '.');  // the current directory
     else

@@ -11,6 +11,7 @@
 #include "orca/calls.h"
 #include "orca/session.h"
 #include "platform/platform.h"
+#include "support/fake_library.h"
 
 namespace {
 
@@ -155,14 +156,9 @@ protected:
         orca_wide.executable_create = fake_executable;
         orca_wide.set_exe_info = fake_exe_info;
         orca_wide.session_get_error = fake_error;
-        session_state.session_handle = 1;
-        session_state.text_form = OrcaTextForm::utf16;
     }
-    void TearDown() override {
-        orca_wide = OrcaWideEntryPoints{};
-        session_state = SessionState{};
-        fake = nullptr;
-    }
+    void TearDown() override { fake = nullptr; }
+    FakeLibrarySession session_{OrcaTextForm::utf16};
     FakeWideLibrary library_;
 };
 

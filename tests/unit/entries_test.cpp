@@ -15,6 +15,7 @@
 #include "orca/binding.h"
 #include "orca/session.h"
 #include "platform/platform.h"
+#include "support/fake_library.h"
 
 namespace fs = std::filesystem;
 
@@ -70,13 +71,8 @@ protected:
         orca.library_directory = fake_directory;
         orca.compile_entry_regenerate = fake_regenerate;
         orca.session_get_error = fake_get_error;
-        session_state.session_handle = 1;
     }
-    void TearDown() override {
-        orca = OrcaEntryPoints{};
-        session_state = SessionState{};
-        fake = nullptr;
-    }
+    void TearDown() override { fake = nullptr; }
     void use_list(std::vector<std::string> libraries) {
         for (std::string& path : libraries) session_state.library_list.push_back({path, 1, ""});
     }
@@ -90,6 +86,7 @@ protected:
         return out;
     }
 
+    FakeLibrarySession session_;
     FakeLibrary library_;
 };
 

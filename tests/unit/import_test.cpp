@@ -15,6 +15,7 @@
 
 #include "orca/binding.h"
 #include "orca/session.h"
+#include "support/fake_library.h"
 
 namespace fs = std::filesystem;
 
@@ -65,11 +66,8 @@ protected:
         orca.compile_entry_import = fake_import;
         orca.library_entry_delete = fake_delete;
         orca.session_get_error = fake_error;
-        session_state.session_handle = 1;
     }
     void TearDown() override {
-        orca = OrcaEntryPoints{};
-        session_state.session_handle = 0;
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
     }
@@ -93,6 +91,7 @@ protected:
         return result;
     }
 
+    FakeLibrarySession session_;
     fs::path dir_;
 };
 

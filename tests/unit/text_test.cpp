@@ -49,3 +49,55 @@ TEST(EndsWithIgnoringCase, ComparesAsciiLettersWithoutCase) {
     for (const Case& c : cases)
         EXPECT_EQ(ends_with_ignoring_case(c.text, ".pbl"), c.expected) << c.text;
 }
+
+TEST(EqualIgnoringCase, ComparesWholeTextsFoldingOnlyAsciiLetters) {
+    struct Case {
+        std::string a;
+        std::string b;
+        bool expected;
+    } cases[] = {
+        {"@begin Objects", "@BEGIN objects", true},
+        {"", "", true},
+        {"utf8", "utf", false},
+        {"utf", "utf8", false},
+        {"\xc9t\xe9", "\xc9T\xe9", true},
+        {"\xc9", "\xe9", false},
+        {std::string("a\0b", 3), std::string("A\0B", 3), true},
+        {"[", "{", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(equal_ignoring_case(c.a, c.b), c.expected) << c.a << " ~ " << c.b;
+}
+
+TEST(CutAtNul, KeepsWhatComesBeforeTheFirstNul) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {std::string("ab\0cd\0e", 7), "ab"},
+        {std::string("\0x", 2), ""},
+        {"no nul", "no nul"},
+        {"", ""},
+    };
+    for (Case& c : cases) {
+        cut_at_nul(c.text);
+        EXPECT_EQ(c.text, c.expected);
+    }
+}
+
+TEST(PathSplit, EitherSeparatorCountsAndTheLastWins) {
+    constexpr std::size_t none = std::string_view::npos;
+    struct Case {
+        const char* path;
+        std::size_t separator;
+        std::size_t name_start;
+    } cases[] = {
+        {"app.pbg", none, 0},       {"src\\app.pbg", 3, 4}, {"src/app.pbg", 3, 4},
+        {"a\\b/c\\d", 5, 6},        {"a/b\\c/d", 5, 6},     {"\\root", 0, 1},
+        {"dir\\", 3, 4},            {"", none, 0},          {"c:app", none, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(last_path_separator(c.path), c.separator) << c.path;
+        EXPECT_EQ(path_name_start(c.path), c.name_start) << c.path;
+    }
+}

@@ -206,6 +206,35 @@ TEST(WideExportWriter, EncodingNames) {
         EXPECT_FALSE(parse_export_encoding(wrong, encoding)) << wrong;
 }
 
+TEST(WideExportWriter, EncodingFromTheEnvironment) {
+    const std::string reference = std::string("%") + EXPORT_ENCODING_VARIABLE + "%";
+    struct Case {
+        const char* value;  // null: not set
+        bool accepted;
+        ExportEncoding encoding;
+    } cases[] = {
+        {nullptr, true, ExportEncoding::UTF16},
+        {"", true, ExportEncoding::UTF16},
+        {"HexAscii", true, ExportEncoding::HEXASCII},
+        {"utf8", true, ExportEncoding::UTF8},
+        {reference.c_str(), true, ExportEncoding::UTF16},
+        {"utf-8", false, ExportEncoding::UTF16},
+    };
+    std::string saved;
+    const bool was_set = platform::get_env(EXPORT_ENCODING_VARIABLE, saved);
+    for (const Case& c : cases) {
+        const std::string shown = c.value != nullptr ? c.value : "(unset)";
+        ASSERT_TRUE(platform::set_env(EXPORT_ENCODING_VARIABLE, c.value)) << shown;
+        ExportEncoding encoding = ExportEncoding::UTF8;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(export_encoding_from_environment(encoding), c.accepted) << shown;
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(encoding, c.encoding) << shown;
+        EXPECT_EQ(printed.empty(), c.accepted) << printed;
+    }
+    platform::set_env(EXPORT_ENCODING_VARIABLE, was_set ? saved.c_str() : nullptr);
+}
+
 // ---- list files (PBG, PBT, PBR) ---------------------------------------------------
 
 TEST(ListText, MarkedFilesAreDecodedByEdition) {
@@ -250,36 +279,57 @@ TEST(ListText, UnmarkedFilesAreReadAsBefore) {
     const fs::path path = fs::temp_directory_path() / "tarvik_list_text_test.pbg";
     struct Case {
         std::string bytes;
+        bool wide;
         std::string read;
     } cases[] = {
-        {"a\xFF\r\nb", "a\xFF\nb"},
-        {"H\xFE\r\n", "H\xFE\n"},
+        {"a\xFF\r\nb", true, "a\xFF\nb"},
+        {"H\xFE\r\n", true, "H\xFE\n"},
+        // A marked file, decoded on opening, reads through the same file.
+        {"\xFF\xFE" + utf16le(u"x\r\ny"), false, "x\ny"},
     };
+    int error_number = 0;
+    WideTextError error;
     for (const Case& c : cases) {
         std::ofstream(path, std::ios::binary) << c.bytes;
         platform::TextFile file;
-        int error_number = 0;
-        WideTextError error;
-        ASSERT_EQ(open_list_text(file, path.string().c_str(), true, error_number, error),
+        ASSERT_EQ(open_list_text(file, path.string().c_str(), c.wide, error_number, error),
                   ListOpen::OPENED);
         std::string read;
         for (int ch = platform::text_getc(file); ch != EOF; ch = platform::text_getc(file))
             read += static_cast<char>(ch);
         EXPECT_EQ(read, c.read);
     }
-    std::ofstream(path, std::ios::binary) << "\xFF\xFE" + utf16le(u"x\r\ny");
-    platform::TextFile file;
-    int error_number = 0;
-    WideTextError error;
-    ASSERT_EQ(open_list_text(file, path.string().c_str(), false, error_number, error),
-              ListOpen::OPENED);
-    std::string read;
-    for (int ch = platform::text_getc(file); ch != EOF; ch = platform::text_getc(file))
-        read += static_cast<char>(ch);
-    EXPECT_EQ(read, "x\ny");
     fs::remove(path);
+    platform::TextFile file;
     EXPECT_EQ(open_list_text(file, path.string().c_str(), false, error_number, error),
               ListOpen::CANT_OPEN);
+}
+
+TEST(ListText, AFileThatCannotBeReadIsReportedOnce) {
+    const fs::path path = fs::temp_directory_path() / "tarvik_list_file_test.pbr";
+    const std::string name = path.string();
+    struct Case {
+        const char* bytes;  // null: no such file
+        const char* end;
+        bool opened;
+        std::string printed;
+    } cases[] = {
+        {nullptr, ".", false, "can't find this file \"" + name + "\".\n"},
+        {nullptr, "", false, "can't find this file \"" + name + "\"\n"},
+        {"\xFF\xFE" "a", ".", false, "UTF-16 file \"" + name + "\" has an odd number of bytes\n"},
+        {"a\r\n", ".", true, ""},
+    };
+    for (const Case& c : cases) {
+        fs::remove(path);
+        if (c.bytes != nullptr) std::ofstream(path, std::ios::binary) << c.bytes;
+        platform::TextFile file;
+        testing::internal::CaptureStdout();
+        const bool opened =
+            open_list_file(file, name.c_str(), false, "can't find this file", c.end);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+        EXPECT_EQ(opened, c.opened) << c.printed;
+    }
+    fs::remove(path);
 }
 
 }  // namespace
