@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "results.h"
@@ -72,7 +73,9 @@ bool build_large(orcaref::Library& library) {
 
 bool make_library(const fs::path& path, bool (*build)(orcaref::Library&)) {
     fs::remove(path);
-    if (orcaref::create_library_file(path.string(), "library comment") != RESULT_OK) return false;
+    std::error_code error;
+    if (orcaref::create_library_file(path.string(), "library comment", error) != RESULT_OK)
+        return false;
     orcaref::Library library;
     library.path = path.string();
     return orcaref::refresh_library(library) == RESULT_OK && build(library);
