@@ -75,6 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScriptTextError script_error;
     if (has_byte_order_mark(bytes) && !decode_marked_script(bytes, text, script_error))
         require(script_error.fault == ScriptTextFault::ODD_UTF16_SIZE ? bytes.size() % 2 != 0
-                                                                       : script_error.line >= 1);
+                                                                      : script_error.line >= 1);
     return 0;
 }

@@ -30,8 +30,7 @@ bool record_fault(ScriptTextError& error, ScriptTextFault fault, std::size_t lin
 
 // Line by line, so that the failing line is known exactly even where the
 // system's converter does not say where it stopped.
-bool units_to_system_lines(std::u16string_view units, std::string& text,
-                           ScriptTextError& error) {
+bool units_to_system_lines(std::u16string_view units, std::string& text, ScriptTextError& error) {
     std::string converted;
     std::size_t bad_at = 0;
     for (std::size_t line = 1; !units.empty(); ++line) {

@@ -89,9 +89,10 @@ void report_script_text_error(const char* path, const ScriptTextError& error) {
             print_msg("UTF-16 script file \"%s\" has an odd number of bytes\n", path);
             break;
         case ScriptTextFault::UNCONVERTIBLE:
-            print_msg("script file \"%s\", line %lu, cannot be converted to the system's 8-bit "
-                      "text\n",
-                      path, static_cast<unsigned long>(error.line));
+            print_msg(
+                "script file \"%s\", line %lu, cannot be converted to the system's 8-bit "
+                "text\n",
+                path, static_cast<unsigned long>(error.line));
             break;
     }
 }

@@ -282,9 +282,11 @@ TEST(ScriptText, MarkedScriptsAreDecodedWithTheirLines) {
         std::string bytes;
         std::string text;
     } cases[] = {
-        {"UTF-8 mark skipped, bytes kept", "\xEF\xBB\xBF" "# a\xFF\r\necho b\r\n", "# a\xFF\necho b\n"},
-        {"UTF-16 in the system's form", "\xFF\xFE" + utf16le(u"echo \u00E9\r\nx\x1A" u"\xD800"),
-         to_system(u"echo \u00E9\nx")},
+        {"UTF-8 mark skipped, bytes kept", "\xEF\xBB\xBF" "# a\xFF\r\necho b\r\n",
+         "# a\xFF\necho b\n"},
+        // Behind byte 26 nothing is read, so nothing there is refused.
+        {"UTF-16 in the system's form",
+         "\xFF\xFE" + utf16le(u"echo \u00E9\r\nx\x1A" u"\xD800"), to_system(u"echo \u00E9\nx")},
         {"empty UTF-16", "\xFF\xFE", ""},
     };
     for (const Case& c : cases) {
