@@ -1,5 +1,5 @@
 // Reads arbitrary bytes as the wide edition reads an export file and as it
-// reads a marked list file: nothing may crash or read past a buffer, a
+// reads a marked list file or script: nothing may crash or read past a buffer, a
 // document it accepts keeps its positions inside the text, and what it
 // decodes comes back unchanged through each encoding the export writes.
 #include <cstddef>
@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/line_reader.h"
 #include "platform/utf.h"
 #include "fuzz_support.h"
 #include "source/list_text.h"
@@ -70,5 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (bool wide : {false, true}) {
         if (has_byte_order_mark(bytes)) decode_marked_text(bytes, wide, text, error);
     }
+    // A refused script names its line, but for an odd size, which has none.
+    ScriptTextError script_error;
+    if (has_byte_order_mark(bytes) && !decode_marked_script(bytes, text, script_error))
+        require(script_error.fault == ScriptTextFault::ODD_UTF16_SIZE ? bytes.size() % 2 != 0
+                                                                      : script_error.line >= 1);
     return 0;
 }

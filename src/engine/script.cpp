@@ -1,5 +1,6 @@
 #include "engine/script.h"
 
+#include <utility>
 #include <vector>
 
 #include "engine/commands.h"
@@ -81,6 +82,36 @@ void wait_for_key() {
     platform::wait_key();
 }
 
+void report_script_text_error(const char* path, const ScriptTextError& error) {
+    switch (error.fault) {
+        case ScriptTextFault::NONE: break;
+        case ScriptTextFault::ODD_UTF16_SIZE:
+            print_msg("UTF-16 script file \"%s\" has an odd number of bytes\n", path);
+            break;
+        case ScriptTextFault::UNCONVERTIBLE:
+            print_msg(
+                "script file \"%s\", line %lu, cannot be converted to the system's 8-bit "
+                "text\n",
+                path, static_cast<unsigned long>(error.line));
+            break;
+    }
+}
+
+// A script behind a byte-order mark is read from its decoded text; one
+// without is read from the file as it stands, as it always was.
+bool use_marked_script(platform::TextFile& file, const char* path, const char* shown_path) {
+    std::string bytes;
+    if (!read_marked_file(path, bytes) || !has_byte_order_mark(bytes)) return true;
+    std::string text;
+    ScriptTextError error;
+    if (!decode_marked_script(bytes, text, error)) {
+        report_script_text_error(shown_path, error);
+        return false;
+    }
+    platform::use_text(file, std::move(text));
+    return true;
+}
+
 int finish_script(bool success) {
     end_session();
     print_msg(success ? "\nOK\n" : "\nFAIL\n");
@@ -104,7 +135,7 @@ int run_script(const char* path) {
         platform::TextFile file;
         int error_number = 0;
         if (platform::open_text(file, script_file.c_str(), error_number)) {
-            success = run_lines(file);
+            success = use_marked_script(file, script_file.c_str(), path) && run_lines(file);
         } else {
             print_system_error();
             print_msg("can't open script file \"%s\". errno=%i\n", path, error_number);

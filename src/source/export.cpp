@@ -200,7 +200,7 @@ int export_entry(const std::string& library, const std::string& name,
     if (type != ENTRY_TYPE_BIN) {
         std::int32_t result =
             orca_entry_information(library.c_str(), name.c_str(), ENTRY_TYPE_BIN, &binary_info);
-        if (result != ORCA_OK && result != ORCA_NO_ENTRY) return 0;
+        if (result != ORCA_NO_ENTRY && !orca_succeeded(result)) return 0;
         has_binary = result == ORCA_OK;
     }
     ExportedText exported;

@@ -11,6 +11,7 @@
 #include "engine/messages.h"
 #include "entries/entry_types.h"
 #include "platform/platform.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -213,7 +214,9 @@ int load_text(std::FILE* file, const char* path, ExportDocument& document) {
                                                                : read_narrow(file, text, count);
     text[read] = '\0';
     if (read < count) return report_read_error(path);
-    if (encoding == TextEncoding::EIGHT_BIT && !decode_hex_runs(text)) return 0;
+    std::size_t fault_line = 0;
+    if (encoding == TextEncoding::EIGHT_BIT && !decode_hex_runs_noting_line(text, fault_line))
+        return report_malformed_run(path, fault_line);
     return 1;
 }
 
@@ -238,14 +241,24 @@ TextEncoding probe_encoding(std::FILE* file, std::uint64_t& size) {
 // run is replaced by its bytes where it stood, and the search goes on behind
 // the run, so no byte is moved twice or decoded again.
 int decode_hex_runs(char* text) {
+    std::size_t fault_line = 0;
+    return decode_hex_runs_noting_line(text, fault_line);
+}
+
+int decode_hex_runs_noting_line(char* text, std::size_t& fault_line) {
     const char* read = text;
     char* out = text;
     while (const char* run = find_dollar_marker(read, HEX_START)) {
         std::size_t plain = static_cast<std::size_t>(run - read);
         if (out != read) std::memmove(out, read, plain);
         out += plain;
+        char* run_out = out;
         read = decode_run(run, out);
-        if (read == nullptr) return 0;
+        if (read == nullptr) {
+            const std::string_view before(text, static_cast<std::size_t>(run_out - text));
+            fault_line = line_at(before, before.size());
+            return 0;
+        }
     }
     if (out != read) std::memmove(out, read, std::strlen(read) + 1);
     return 1;
@@ -260,6 +273,11 @@ const char* decode_hex_run_units(const char* run, char16_t*& out) {
     long count = run_count(digits);
     if (count <= 0) return nullptr;
     return decode_unit_groups(count_end + std::strlen(HEX_COUNT_END), count, out);
+}
+
+int report_malformed_run(const char* path, std::size_t line) {
+    return fail("malformed $$HEX run in file \"%s\", line %lu\n", path,
+                static_cast<unsigned long>(line));
 }
 
 int parse_export_header(char* text, ExportDocument& document) {

@@ -36,8 +36,7 @@ struct ExportDocument {
 
 enum class TextEncoding { EIGHT_BIT, SIXTEEN_BIT };
 
-// Loads the file at `path` into `document`: 1, or 0 after printing why
-// (nothing is printed for a malformed hexadecimal run).
+// Loads the file at `path` into `document`: 1, or 0 after printing why.
 int read_export_file(const char* path, ExportDocument& document);
 
 // Reads the first two bytes of `file` (at its start) to decide how the text
@@ -50,6 +49,13 @@ TextEncoding probe_encoding(std::FILE* file, std::uint64_t& size);
 // in one pass. 1 on success; 0 on a malformed run, the text then being
 // partly decoded.
 int decode_hex_runs(char* text);
+
+// decode_hex_runs, giving on a malformed run the line where it begins in
+// `fault_line`, as the lines of the text decoded before it count.
+int decode_hex_runs_noting_line(char* text, std::size_t& fault_line);
+
+// The message for a malformed run in the file at `path`; gives 0.
+int report_malformed_run(const char* path, std::size_t line);
 
 // The first "$$HEX" at or behind `from` in a terminated text, or null.
 const char* find_hex_run(const char* from);

@@ -1,8 +1,5 @@
 #include "source/list_text.h"
 
-#include <cstdio>
-#include <memory>
-
 #include "engine/messages.h"
 #include "platform/utf.h"
 
@@ -10,13 +7,6 @@ namespace {
 
 constexpr std::string_view UTF16_MARK = "\xFF\xFE";
 constexpr std::string_view UTF8_MARK = "\xEF\xBB\xBF";
-// Ctrl-Z: a text-mode read ends at this byte.
-constexpr char END_OF_TEXT_BYTE = 26;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 bool starts_with(std::string_view bytes, std::string_view mark) {
     return bytes.substr(0, mark.size()) == mark;
@@ -52,36 +42,7 @@ bool utf8_to_text(std::string_view bytes, std::string& text, WideTextError& erro
     return units_to_system(units, text, error);
 }
 
-// CR LF becomes LF and byte 26 ends the text, as in a text-mode read.
-std::string text_mode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] == END_OF_TEXT_BYTE) break;
-        if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') continue;
-        out += text[at];
-    }
-    return out;
-}
-
-// The first bytes of the file, and the whole of it when they are a mark.
-bool read_marked_file(const char* path, std::string& bytes) {
-    FilePtr file(platform::open_file(path, "rb"));
-    if (!file) return false;
-    char head[3] = {0, 0, 0};
-    bytes.assign(head, std::fread(head, 1, sizeof head, file.get()));
-    if (!has_byte_order_mark(bytes)) return true;
-    char chunk[64 * 1024];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.append(chunk, got);
-    return !std::ferror(file.get());
-}
-
 }  // namespace
-
-bool has_byte_order_mark(std::string_view bytes) {
-    return starts_with(bytes, UTF16_MARK) || starts_with(bytes, UTF8_MARK);
-}
 
 bool decode_marked_text(std::string_view bytes, bool wide_edition, std::string& text,
                         WideTextError& error) {

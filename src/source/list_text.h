@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/line_reader.h"
 #include "platform/platform.h"
 #include "source/wide_export_file.h"
 
@@ -36,6 +37,3 @@ bool open_list_file(platform::TextFile& file, const char* path, bool wide_editio
 // is not handled here.
 bool decode_marked_text(std::string_view bytes, bool wide_edition, std::string& text,
                         WideTextError& error);
-
-// Whether `bytes` begin with FF FE or EF BB BF.
-bool has_byte_order_mark(std::string_view bytes);

@@ -139,7 +139,10 @@ bool decode_system_text(const char* text, UnitBuffer& buffer, WideTextError& err
         if (run == nullptr) return true;
         char16_t* decoded = buffer.out;
         read = decode_hex_run_units(run, buffer.out);
-        if (read == nullptr) return record_fault(error, WideTextFault::BAD_HEX_RUN, 0);
+        if (read == nullptr) {
+            buffer.out = decoded;  // the line is where the run begins
+            return record_fault(error, WideTextFault::BAD_HEX_RUN, fault_line(buffer, {}, 0));
+        }
         for (; decoded != buffer.out; ++decoded)
             buffer.suspect = buffer.suspect || is_suspect(*decoded);
     }
@@ -290,8 +293,7 @@ int load_8bit_forms(std::FILE* file, const char* path, std::uint64_t size, UnitB
     return 0;
 }
 
-// Loads and decodes the file; 0 after reporting why (nothing for a
-// malformed run).
+// Loads and decodes the file; 0 after reporting why.
 int load_units(std::FILE* file, const char* path, UnitBuffer& buffer) {
     std::uint64_t size = 0;
     if (!file_size(file, size)) return report(path, ReadFault::CANT_READ);
@@ -374,11 +376,12 @@ int parse_wide_export_header(WideExportDocument& document) {
 }
 
 void report_wide_text_error(const char* path, const WideTextError& error) {
-    if (error.fault == WideTextFault::NONE || error.fault == WideTextFault::BAD_HEX_RUN) return;
     const auto line = static_cast<unsigned long>(error.line);
     switch (error.fault) {
-        case WideTextFault::NONE:
-        case WideTextFault::BAD_HEX_RUN: break;
+        case WideTextFault::NONE: break;
+        case WideTextFault::BAD_HEX_RUN:
+            report_malformed_run(path, error.line);
+            break;
         case WideTextFault::NO_MEMORY:
             fail("not enough memory to read file \"%s\"\n", path);
             break;

@@ -65,10 +65,9 @@ void set_wide_text(WideExportDocument& document, std::u16string_view units);
 // cannot be spelled in the system's 8-bit form. Prints nothing.
 int parse_wide_export_header(WideExportDocument& document);
 
-// Loads the file at `path` into `document`: 1, or 0 after printing why (as
-// the 8-bit reader, nothing for a malformed hexadecimal run).
+// Loads the file at `path` into `document`: 1, or 0 after printing why.
 int read_wide_export_file(const char* path, WideExportDocument& document);
 
 // The message for `error` about the file at `path`, behind the location
-// prefix; none for a malformed hexadecimal run, as in the 8-bit reader.
+// prefix.
 void report_wide_text_error(const char* path, const WideTextError& error);

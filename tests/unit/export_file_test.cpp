@@ -79,6 +79,25 @@ TEST(DecodeHexRuns, RunsBehindADecodedZeroByteAreStillChecked) {
     EXPECT_EQ(decode_with(decode_hex_runs, "$$HEX1$$0000$$ENDHEX$$ $$HEX0$$$$ENDHEX$$").result, 0);
 }
 
+// The line of a malformed run is where it begins, lines of runs decoded
+// before it counted as they read once decoded.
+TEST(DecodeHexRuns, NamesTheLineOfAMalformedRun) {
+    struct Case {
+        const char* input;
+        std::size_t line;
+    } cases[] = {
+        {"$$HEX0$$$$ENDHEX$$", 1},
+        {"a\r\nb\r\nc $$HEX1$$4g00$$ENDHEX$$\r\nd", 3},
+        {"$$HEX2$$e900e800$$ENDHEX$$\r\n\r\n$$HEX2$$4100$$ENDHEX$$", 3},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> buffer(c.input, c.input + std::strlen(c.input) + 1);
+        std::size_t line = 0;
+        EXPECT_EQ(decode_hex_runs_noting_line(buffer.data(), line), 0) << c.input;
+        EXPECT_EQ(line, c.line) << c.input;
+    }
+}
+
 // A raw NUL byte ends the text as the reader sees it: runs behind it are
 // neither decoded nor checked.
 TEST(DecodeHexRuns, StopsAtARawNulByte) {

@@ -173,13 +173,13 @@ TEST_F(ImportTest, MissingFilesArePassedOverOnlyWhenAllowed) {
     }
 }
 
-// A file the reader refuses reaches no library.
+// A file the reader refuses reaches no library, and the reason is named.
 TEST_F(ImportTest, ARefusedFileImportsNothing) {
     std::ofstream(path("bad.sru"), std::ios::binary) << "$PBExportHeader$u_x.sru\r\n$$HEX0$$";
     std::string printed;
     EXPECT_EQ(run(path("bad.sru"), path("a.pbl"), 5, printed), 0);
     EXPECT_TRUE(stand_in.calls.empty());
-    EXPECT_EQ(printed, "");
+    EXPECT_EQ(printed, "malformed $$HEX run in file \"" + path("bad.sru") + "\", line 2\n");
 }
 
 }  // namespace

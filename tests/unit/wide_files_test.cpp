@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "engine/line_reader.h"
 #include "source/list_text.h"
 #include "source/wide_export_file.h"
 #include "source/wide_export_writer.h"
@@ -84,7 +85,7 @@ TEST(WideExportBytes, WhatWouldChangeACharacterIsRefusedWithItsLine) {
          WideTextFault::INNER_BYTE_ORDER_MARK, 2},
         {"mark inside UTF-8", "\xEF\xBB\xBF" "a\xEF\xBB\xBF", WideTextFault::INNER_BYTE_ORDER_MARK,
          1},
-        {"malformed run", "$$HEX2$$4100$$ENDHEX$$", WideTextFault::BAD_HEX_RUN, 0},
+        {"malformed run", "a\r\n$$HEX2$$4100$$ENDHEX$$", WideTextFault::BAD_HEX_RUN, 2},
     };
     for (const Case& c : cases) {
         std::u16string units;
@@ -272,6 +273,45 @@ TEST(ListText, MarkedFilesAreDecodedByEdition) {
         WideTextError error;
         EXPECT_FALSE(decode_marked_text(r.bytes, r.wide, text, error));
         EXPECT_EQ(error.fault, r.fault);
+    }
+}
+
+TEST(ScriptText, MarkedScriptsAreDecodedWithTheirLines) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"UTF-8 mark skipped, bytes kept", "\xEF\xBB\xBF" "# a\xFF\r\necho b\r\n",
+         "# a\xFF\necho b\n"},
+        // Behind byte 26 nothing is read, so nothing there is refused.
+        {"UTF-16 in the system's form",
+         "\xFF\xFE" + utf16le(u"echo \u00E9\r\nx\x1A" u"\xD800"), to_system(u"echo \u00E9\nx")},
+        {"empty UTF-16", "\xFF\xFE", ""},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        ScriptTextError error;
+        ASSERT_TRUE(decode_marked_script(c.bytes, text, error)) << c.what;
+        EXPECT_EQ(text, c.text) << c.what;
+    }
+    struct Refused {
+        const char* what;
+        std::string bytes;
+        ScriptTextFault fault;
+        std::size_t line;
+    } refused[] = {
+        {"odd size", "\xFF\xFE" "a", ScriptTextFault::ODD_UTF16_SIZE, 0},
+        {"unpaired surrogate on line 3",
+         "\xFF\xFE" + utf16le(u"a\r\n\r\nb") + std::string("\x00\xDC", 2) + utf16le(u"\r\nc"),
+         ScriptTextFault::UNCONVERTIBLE, 3},
+    };
+    for (const Refused& r : refused) {
+        std::string text;
+        ScriptTextError error;
+        EXPECT_FALSE(decode_marked_script(r.bytes, text, error)) << r.what;
+        EXPECT_EQ(error.fault, r.fault) << r.what;
+        EXPECT_EQ(error.line, r.line) << r.what;
     }
 }
 
