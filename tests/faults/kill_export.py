@@ -5,7 +5,9 @@ torn: every file under an exported name is the old one or the new one,
 whole, a file that was not there before is absent or new and whole, and
 nothing else is left in the folder but at most one temporary file under
 a name that no export-file pattern picks up. A run to the end over the
-killed folder then leaves every file new and no temporary file.
+killed folder then leaves every file new and no temporary file. Natively,
+one export runs first under a limit on file sizes, as on a disk that fills:
+it must fail naming the real file, keep the old one and leave nothing aside.
 
 Usage: kill_export.py --tarvik PROGRAM --orca LIBRARY [--launcher CMD]
                       [--runs N] [--seed S] [--keep]
@@ -16,7 +18,10 @@ import argparse
 import fnmatch
 import os
 import random
+import resource
 import shutil
+import signal
+import subprocess
 import sys
 import tempfile
 
@@ -104,6 +109,41 @@ def check_folder(out_dir, finished, left_before=frozenset()):
     return problems
 
 
+def full_disk_check(options, template):
+    """A disk that fills while a file is written aside, made by a limit on
+    the size of the files the process writes (natively only): the message
+    names the real file, the old file stays, no temporary file is left."""
+    def limit_file_size():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (50000, 50000))
+
+    directory = tempfile.mkdtemp(prefix="tarvik-kill-export-")
+    try:
+        prepare(options, template, directory)
+        process = subprocess.run([options.tarvik, "export.tvk"], cwd=directory,
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                 stdin=subprocess.DEVNULL, preexec_fn=limit_file_size,
+                                 timeout=120)
+        problems = []
+        expected = b'export.tvk (2) : can\'t write file "out\\w_001.srw"\n'
+        if process.returncode != 1 or expected not in process.stdout:
+            problems.append("expected exit code 1 and %r, got %d:\n%s" % (
+                expected, process.returncode, process.stdout.decode(errors="replace")))
+        out_dir = os.path.join(directory, "out")
+        if temporary_files(out_dir):
+            problems.append("temporary files left: %s" % ", ".join(temporary_files(out_dir)))
+        with open(os.path.join(out_dir, "w_001.srw"), "rb") as f:
+            if f.read() != export_file("w_001", 1):
+                problems.append("the old w_001.srw was not kept")
+        print("kill: a full disk while a file is written aside: %s" % (
+            "old file kept, nothing left aside" if not problems else "WRONG"))
+        for problem in problems:
+            print("    " + problem)
+        return not problems
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+
+
 def one_run(options, template, number, delay):
     directory = tempfile.mkdtemp(prefix="tarvik-kill-export-")
     try:
@@ -169,13 +209,14 @@ def main(argv):
             return 1
         print("kill: %d runs, seed %d, an undisturbed export takes %.3f s" % (
             options.runs, seed, span))
+        disk_ok = options.launcher != "" or full_disk_check(options, template)
         whole = sum(one_run(options, template, n + 1, generator.uniform(0, span))
                     for n in range(options.runs))
     finally:
         shutil.rmtree(template, ignore_errors=True)
     print("kill: %d runs, %d left every file whole, %d tore one" % (
         options.runs, whole, options.runs - whole))
-    return 0 if whole == options.runs else 1
+    return 0 if whole == options.runs and disk_ok else 1
 
 
 if __name__ == "__main__":
