@@ -65,7 +65,8 @@ FILE* open_file(const char* path, const char* mode);
 // Whether a file renamed to `path` would take the place of what is there as
 // opening `path` for writing would: nothing is there, or a plain file that
 // this process may write to. A link, a device, a directory, a file closed to
-// writing or held open by another process give false.
+// writing, or on Windows one another process holds without sharing its
+// deletion, give false.
 bool can_replace_file(const char* path);
 // MoveFileExA with MOVEFILE_REPLACE_EXISTING: `from` gets the name `to` in
 // one step, replacing a file of that name; both in the same folder.
