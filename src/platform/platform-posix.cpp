@@ -525,6 +525,24 @@ FILE* open_file(const char* path, const char* mode) {
     return stream;
 }
 
+bool can_replace_file(const char* path) {
+    const std::string name = os_path(path);
+    struct stat info {};
+    if (lstat(name.c_str(), &info) != 0) return errno == ENOENT;
+    return S_ISREG(info.st_mode) && access(name.c_str(), W_OK) == 0;
+}
+
+// The replaced file's permission bits carry over, as writing into it kept them.
+bool replace_file(const char* from, const char* to) {
+    const std::string source = os_path(from);
+    const std::string target = os_path(to);
+    struct stat info {};
+    if (stat(target.c_str(), &info) == 0) chmod(source.c_str(), info.st_mode & 07777);
+    if (std::rename(source.c_str(), target.c_str()) == 0) return true;
+    record_windows_errno(errno);
+    return false;
+}
+
 // Read as bytes: the translation of Windows text mode is done here.
 FILE* detail::open_text_stream(const char* path, int& error_number) {
     FILE* stream = open_file(path, "rb");
@@ -638,6 +656,8 @@ int run_command(const char* command_line) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     return -1;
 }
+
+unsigned long process_id() { return static_cast<unsigned long>(getpid()); }
 
 // ---- text -------------------------------------------------------------------
 

@@ -185,6 +185,33 @@ FILE* open_file(const char* path, const char* mode) {
     return stream;
 }
 
+// fopen refuses to write over a hidden or system file, which a rename would
+// replace; the probe asks for what the rename needs besides what fopen asks
+// for: DELETE access, which a process holding the file without sharing
+// deletion refuses. A device (as a link to one seen through Wine) is no
+// disk file.
+bool can_replace_file(const char* path) {
+    constexpr DWORD NOT_REPLACED = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                                   FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                   FILE_ATTRIBUTE_SYSTEM;
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    if ((attributes & NOT_REPLACED) != 0) return false;
+    HANDLE probe = CreateFileA(path, GENERIC_WRITE | DELETE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return false;
+    const bool on_disk = GetFileType(probe) == FILE_TYPE_DISK;
+    CloseHandle(probe);
+    return on_disk;
+}
+
+bool replace_file(const char* from, const char* to) {
+    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return true;
+    record_system_error();
+    return false;
+}
+
 // The C runtime's text mode does the translation.
 FILE* detail::open_text_stream(const char* path, int& error_number) {
     FILE* stream = std::fopen(path, "rt");
@@ -280,6 +307,8 @@ int run_command(const char* command_line) {
     if (status == -1) record_system_error();
     return status;
 }
+
+unsigned long process_id() { return GetCurrentProcessId(); }
 
 // ---- text -------------------------------------------------------------------
 // Windows reports no offset for a failed conversion: `bad_at` is then 0.

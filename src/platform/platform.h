@@ -62,6 +62,16 @@ bool delete_file(const char* path);
 // fopen with the layer's separator rules; `mode` as for fopen.
 FILE* open_file(const char* path, const char* mode);
 
+// Whether a file renamed to `path` would take the place of what is there as
+// opening `path` for writing would: nothing is there, or a plain file that
+// this process may write to. A link, a device, a directory, a file closed to
+// writing, or on Windows one another process holds without sharing its
+// deletion, give false.
+bool can_replace_file(const char* path);
+// MoveFileExA with MOVEFILE_REPLACE_EXISTING: `from` gets the name `to` in
+// one step, replacing a file of that name; both in the same folder.
+bool replace_file(const char* from, const char* to);
+
 // A file read in Windows text mode: CR LF reads as LF and byte 26 ends the
 // input. Closed by its destructor.
 struct TextFile {
@@ -139,6 +149,8 @@ void wait_key();
 // Runs a command line through the system's command interpreter; 0 means the
 // command ended with exit status 0.
 int run_command(const char* command_line);
+// GetCurrentProcessId.
+unsigned long process_id();
 
 }  // namespace platform
 

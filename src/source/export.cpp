@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <memory>
 #include <vector>
 
+#include "engine/aside_file.h"
 #include "engine/messages.h"
 #include "engine/text.h"
 #include "platform/utf.h"
@@ -26,11 +26,6 @@ constexpr std::int64_t EXPORT_SLACK = 500;
 // Names Windows takes for devices whatever extension follows them.
 constexpr std::array<std::string_view, 4> DEVICE_NAMES = {"con", "prn", "aux", "nul"};
 constexpr std::array<std::string_view, 2> NUMBERED_DEVICE_NAMES = {"com", "lpt"};
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -159,8 +154,9 @@ bool write_entry_file(std::FILE* file, const std::string& name, std::int32_t typ
                              std::string_view(exported.buffer.data(), exported.length));
 }
 
-// A file that could not be written whole is removed, so no truncated
-// source is left to be imported later.
+// The file is written aside and put in place whole; one that could not be
+// written whole leaves nothing behind, so no truncated source is left to be
+// imported later.
 int write_export_file(const std::string& path, const std::string& name, std::int32_t type,
                       const EntryInfo& info, const ExportedText& exported,
                       const ExportEncoding* encoding) {
@@ -168,16 +164,12 @@ int write_export_file(const std::string& path, const std::string& name, std::int
     if (encoding != nullptr &&
         !wide_file_bytes(name, type, info, exported, *encoding, wide_bytes))
         return 0;
-    FilePtr file(platform::open_file(path.c_str(), "wb"));
-    if (!file) return fail("can't open file \"%s\"\n", path.c_str());
-    bool written = write_entry_file(file.get(), name, type, info, exported,
-                                    encoding != nullptr ? &wide_bytes : nullptr);
-    written = std::fflush(file.get()) == 0 && written && !std::ferror(file.get());
-    written = std::fclose(file.release()) == 0 && written;
-    if (written) return 1;
-    fail("can't write file \"%s\"\n", path.c_str());
-    platform::delete_file(path.c_str());
-    return 0;
+    AsideFile file;
+    if (!open_aside(file, path)) return fail("can't open file \"%s\"\n", path.c_str());
+    const bool written = write_entry_file(file.stream, name, type, info, exported,
+                                          encoding != nullptr ? &wide_bytes : nullptr);
+    if (finish_aside(file, written)) return 1;
+    return fail("can't write file \"%s\"\n", path.c_str());
 }
 
 // Exports one entry into `directory` as NAME.srX (NAME.bin for a binary
