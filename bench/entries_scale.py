@@ -12,9 +12,13 @@ For each run it prints the ORCA calls made (counted once with the call
 trace on), the best wall time of several untraced runs, and the time per
 call; linear growth shows as a steady time per call.
 
+With --log-to-file the log goes to a file, as a CI job sends it, instead of
+/dev/null; each line is then written to the file as it ends.
+
 Usage: bench/entries_scale.py [--tarvik build/bin/tarvik]
                               [--orca build/bin/liborcaref.so]
                               [--entries 2000] [--copies 5000] [--repeat 3]
+                              [--log-to-file]
 """
 
 import argparse
@@ -61,9 +65,10 @@ def run(options, work, script, trace):
     env.pop("ORCAREF_TRACE", None)
     if trace:
         env["ORCAREF_TRACE"] = os.path.join(work, "calls.trace")
-    started = time.perf_counter()
-    result = subprocess.run([options.tarvik, script], cwd=work, env=env,
-                            stdout=subprocess.DEVNULL)
+    log_path = os.path.join(work, "run.log") if options.log_to_file else os.devnull
+    with open(log_path, "wb") as log:
+        started = time.perf_counter()
+        result = subprocess.run([options.tarvik, script], cwd=work, env=env, stdout=log)
     elapsed = time.perf_counter() - started
     if result.returncode != 0:
         sys.exit("bench: %s failed in %s" % (script, work))
@@ -118,6 +123,7 @@ def main():
     parser.add_argument("--entries", type=int, default=2000)
     parser.add_argument("--copies", type=int, default=5000)
     parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--log-to-file", action="store_true")
     options = parser.parse_args()
     options.tarvik = os.path.abspath(options.tarvik)
     options.orca = os.path.abspath(options.orca)

@@ -61,6 +61,7 @@ bool build_separate_libraries(std::int32_t flags, std::vector<std::int32_t>& lib
         bool separate = entry.pbd_flag != 0;
         library_flags.push_back(separate ? 1 : 0);
         if (!separate || !ends_with_ignoring_case(entry.library_path, ".pbl")) continue;
+        if (platform::interrupted()) return false;
         if (!build_dynamic_library(entry, flags)) return false;
     }
     return true;

@@ -77,5 +77,6 @@ int run_command_line(int argc, char** argv) {
         }
     }
     if (!script) return usage_error();
+    platform::install_interrupt_handlers();
     return run_script(script);
 }

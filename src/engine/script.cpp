@@ -51,6 +51,8 @@ bool run_lines(platform::TextFile& file) {
         cut_at_nul(line);
         trim_chars(line, LINE_BLANKS);
         if (line.empty() || line[0] == '#') continue;
+        // Stops before a line that has not begun; finish_script says so.
+        if (platform::interrupted()) return false;
         if (!run_line(run, line)) return false;
     }
     return true;
@@ -112,8 +114,20 @@ bool use_marked_script(platform::TextFile& file, const char* path, const char* s
     return true;
 }
 
+// The line of an interrupted run, with the position where it stopped: the
+// line not begun, or the one whose walk was cut short.
+bool report_interrupt() {
+    if (!platform::interrupted()) return false;
+    fail("run interrupted by %s\n", platform::interrupt_name());
+    return true;
+}
+
+// An interrupt during the session's end still makes the run fail.
 int finish_script(bool success) {
+    bool stopped = report_interrupt();
     end_session();
+    if (!stopped) stopped = report_interrupt();
+    success = success && !stopped;
     print_msg(success ? "\nOK\n" : "\nFAIL\n");
     update_title(success ? "[+] " : "[!] ");
     wait_for_key();

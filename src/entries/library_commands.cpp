@@ -6,6 +6,7 @@
 #include "entries/entry_types.h"
 #include "entries/selection.h"
 #include "orca/calls.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -43,6 +44,10 @@ struct DuplexCleaning {
 // walk goes on, but the command fails: the library was not cleaned.
 void delete_listed_entry(const DirEntry& entry, void* user_data) {
     auto& cleaning = *static_cast<DuplexCleaning*>(user_data);
+    if (platform::interrupted()) {
+        cleaning.failed = true;
+        return;
+    }
     std::int32_t result =
         orca_entry_delete(cleaning.target.c_str(), entry.name.c_str(), entry.entry_type);
     if (!orca_succeeded(result) && result != ORCA_NO_ENTRY) cleaning.failed = true;

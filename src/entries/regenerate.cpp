@@ -10,6 +10,7 @@
 #include "orca/binding.h"
 #include "orca/calls.h"
 #include "orca/session.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ void print_regenerated(const std::string& name, std::int32_t type) {
 int regenerate_every_library(ParamList& params) {
     int result = 1;
     for (const LibListEntry& library : session_state.library_list) {
+        if (platform::interrupted()) return 0;
         params[0] = library.library_path;
         result = regenerate_command(params);
         params[0].clear();
@@ -62,6 +64,10 @@ int regenerate_every_library(ParamList& params) {
 void regenerate_all_entry(const DirEntry& entry, void* user_data) {
     auto& run = *static_cast<RegenerateAllRun*>(user_data);
     if (run.failed) return;
+    if (platform::interrupted()) {
+        run.failed = true;
+        return;
+    }
     std::int32_t result =
         regenerate_quietly(*run.library, entry.name.c_str(), entry.entry_type);
     if (result == ORCA_COMPILE_ERROR) {
@@ -90,6 +96,7 @@ int run_turn(RegenerateAllRun& run) {
     int count = 0;
     auto before = run.retry_list.before_begin();
     for (auto item = run.retry_list.begin(); item != run.retry_list.end();) {
+        if (platform::interrupted()) break;
         item->last_result = regenerate_quietly(*item->library, item->name.c_str(), item->type);
         if (item->last_result == ORCA_OK) {
             ++count;
@@ -128,6 +135,7 @@ int regenerate_all_command(ParamList&) {
     do {
         print_msg("turn %i\n", turn++);
         count = run_turn(run);
+        if (platform::interrupted()) return 0;
         print_msg("turn count=%i\n", count);
     } while (count > 0);
     return some_item_failed_otherwise(run) ? 0 : 1;

@@ -54,6 +54,10 @@ struct EntryFilter {
 void filter_entry(const DirEntry& entry, void* user_data) {
     auto& filter = *static_cast<EntryFilter*>(user_data);
     if (!filter.keep_going) return;
+    if (platform::interrupted()) {
+        filter.keep_going = false;
+        return;
+    }
     ParamList& params = *filter.params;
     std::string& name_slot = params[static_cast<std::size_t>(filter.name_index)];
     std::string& type_slot = params[static_cast<std::size_t>(filter.type_index)];
@@ -86,6 +90,7 @@ int for_each_file(CommandHandler handler, ParamList& params, int index) {
     const std::string directory = directory_part(pattern);
     int result = 0;
     for (const platform::FoundFile& file : found) {
+        if (platform::interrupted()) return 0;
         SlotSubstitution path(params[static_cast<std::size_t>(index)], directory + file.name);
         result = handler(params);
         if (result == 0) break;

@@ -12,7 +12,8 @@
 // Calls `handler` once per file or directory matching the pattern in slot
 // `index` (wildcards in its last component), with the found path in that
 // slot: the pattern's directory part as written, then the name as the file
-// system spells it. Stops at the first handler that fails. Gives the last
+// system spells it. Stops at the first handler that fails, and before the
+// next file once the run is interrupted (giving 0 without a word). Gives the last
 // handler's result, or 0 after "no files found" when nothing matches.
 int for_each_file(CommandHandler handler, ParamList& params, int index);
 
@@ -20,6 +21,7 @@ int for_each_file(CommandHandler handler, ParamList& params, int index);
 // entry whose name equals slot `name_index` and whose type is named by slot
 // `type_index` (an empty slot accepts everything), with the entry's name and
 // type name in those slots. Gives 1 when the listing succeeded and every
-// handler call did; stops handling entries at the first failure.
+// handler call did; stops handling entries at the first failure or once the
+// run is interrupted (giving 0 without a word).
 int for_each_entry(CommandHandler handler, ParamList& params, int library_index,
                    int name_index, int type_index);

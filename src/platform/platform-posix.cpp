@@ -401,6 +401,28 @@ void wait_terminal_key() {
     restore_key_wait_signals(saved_signals);
 }
 
+// ---- interrupts ------------------------------------------------------------
+
+struct InterruptSignal {
+    int number;
+    const char* name;
+};
+
+constexpr InterruptSignal INTERRUPT_SIGNALS[] = {
+    {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+
+void on_interrupt_signal(int signal_number) {
+    const char* name = "a signal";
+    for (const InterruptSignal& known : INTERRUPT_SIGNALS)
+        if (known.number == signal_number) name = known.name;
+    if (!detail::note_interrupt(name)) _exit(1);
+}
+
+bool ignored_at_start(int signal_number) {
+    struct sigaction current {};
+    return sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 }  // namespace
 
 // ---- errors ---------------------------------------------------------------
@@ -610,7 +632,25 @@ std::string profile_string(const char* file, const char* section, const char* ke
 
 // ---- time, console, processes ----------------------------------------------
 
-void write_output(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+// A line reaches a file or pipe when it ends, for whoever watches the log
+// and for a run that is killed; a piece of a line waits for its end.
+void write_output(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (text.find('\n') != std::string_view::npos) std::fflush(stdout);
+}
+
+// Each interrupt signal blocks the others while its handler runs, so two at
+// once are still a first and a second. SA_RESTART lets a read or write under
+// way finish instead of failing with EINTR.
+void install_interrupt_handlers() {
+    struct sigaction action {};
+    action.sa_handler = on_interrupt_signal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (const InterruptSignal& known : INTERRUPT_SIGNALS) sigaddset(&action.sa_mask, known.number);
+    for (const InterruptSignal& known : INTERRUPT_SIGNALS)
+        if (!ignored_at_start(known.number)) sigaction(known.number, &action, nullptr);
+}
 
 LocalTime local_time() {
     timespec now{};

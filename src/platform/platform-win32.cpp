@@ -95,6 +95,33 @@ bool write_console_wide(std::string_view text) {
                          static_cast<DWORD>(wide.size()), &written, nullptr) != 0;
 }
 
+// ---- interrupts ------------------------------------------------------------
+
+// The events of the console that end a run; others (log-off, shutdown) go
+// on to the next handler.
+const char* console_event_name(DWORD event) {
+    switch (event) {
+        case CTRL_C_EVENT: return "Ctrl-C";
+        case CTRL_BREAK_EVENT: return "Ctrl-Break";
+        case CTRL_CLOSE_EVENT: return "the closing of the console";
+        default: return nullptr;
+    }
+}
+
+// Windows runs this on a thread of its own. A second interrupt ends the
+// process without the cleanup of ExitProcess, which could wait for a lock
+// the stopped main thread holds. Once the handler of a closing console
+// returns, Windows ends the process, so it waits here instead: the main
+// thread ends the run and the process (within the few seconds the system
+// grants).
+BOOL WINAPI on_console_event(DWORD event) {
+    const char* name = console_event_name(event);
+    if (name == nullptr) return FALSE;
+    if (!detail::note_interrupt(name)) TerminateProcess(GetCurrentProcess(), 1);
+    if (event == CTRL_CLOSE_EVENT) Sleep(INFINITE);
+    return TRUE;
+}
+
 }  // namespace
 
 // ---- errors ---------------------------------------------------------------
@@ -280,12 +307,18 @@ LocalTime local_time() {
     return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
 }
 
+// The C runtime buffers a file or pipe whole (it has no line buffering), so
+// a line is pushed out when it ends, for whoever watches the log and for a
+// run that is killed.
 void write_output(std::string_view text) {
     static const bool to_console = console_output();
     if (text.empty()) return;
     if (to_console && write_console_wide(text)) return;
     std::fwrite(text.data(), 1, text.size(), stdout);
+    if (text.find('\n') != std::string_view::npos) std::fflush(stdout);
 }
+
+void install_interrupt_handlers() { SetConsoleCtrlHandler(on_console_event, TRUE); }
 
 void set_console_title(const char* title) { SetConsoleTitleA(title); }
 

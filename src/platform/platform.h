@@ -127,6 +127,20 @@ std::string profile_string(const char* file, const char* section, const char* ke
 bool system_to_utf16(std::string_view text, std::u16string& out, std::size_t& bad_at);
 bool utf16_to_system(std::u16string_view text, std::string& out, std::size_t& bad_at);
 
+// ---- interrupts -------------------------------------------------------------
+// SIGINT, SIGTERM and SIGHUP on POSIX; Ctrl-C, Ctrl-Break and the closing of
+// the console on Windows. The first one only asks the run to stop: the call
+// under way goes on and returns, and the run asks interrupted() at its safe
+// points. A second one ends the process at once with exit code 1.
+
+// Takes these interrupts from now on (a signal ignored when the program
+// started, as under nohup, stays ignored).
+void install_interrupt_handlers();
+// An interrupt has come.
+bool interrupted();
+// The first interrupt as the log names it ("SIGTERM", "Ctrl-C"); empty when none.
+const char* interrupt_name();
+
 // ---- time, console, processes ----------------------------------------------
 
 struct LocalTime {
@@ -155,6 +169,13 @@ unsigned long process_id();
 }  // namespace platform
 
 namespace platform::detail {
+
+// Notes an interrupt called `name` (a text that lives as long as the
+// program). True for the first one; false once one has been noted, when the
+// handler is to end the process. Safe in a signal handler and on any thread.
+bool note_interrupt(const char* name);
+// Back to no interrupt noted; for tests.
+void forget_interrupts();
 
 // The file profile_string() reads: a name without any separator lives in the
 // Windows directory when one is known (null or empty when not), as Windows

@@ -69,6 +69,7 @@ int import_object_list_any(ParamList& params) {
 
 int read_object_list(const char* pbg_path, bool wide_edition, const char* library_directory,
                      ObjectHandler handler, int options) {
+    if (platform::interrupted()) return 0;
     // Opening prints nothing, so the file is named before any complaint about it.
     print_msg("\t%s\n", pbg_path);
     platform::TextFile file;
@@ -86,6 +87,7 @@ int read_object_list(const char* pbg_path, bool wide_edition, const char* librar
         if (equal_ignoring_case(line, OBJECTS_END)) break;
         std::optional<std::string> object = listed_object(line);
         if (!object) continue;
+        if (platform::interrupted()) return 0;
         const std::string object_path = directory + *object;
         if (!handler(object_path.c_str(), library_path.c_str(), options)) return 0;
     }

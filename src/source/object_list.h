@@ -15,7 +15,8 @@ using ObjectHandler = int (*)(const char* object_path, const char* library_path,
 // library is the PBG file's name with its last letter made 'l', in
 // `library_directory` ("." when empty). `options` go to the handler
 // unchanged. 1 when the list was read to its end, 0 when the file cannot be
-// opened or decoded or a handler failed.
+// opened or decoded or a handler failed, and before the next object once
+// the run is interrupted.
 int read_object_list(const char* pbg_path, bool wide_edition, const char* library_directory,
                      ObjectHandler handler, int options);
 

@@ -33,8 +33,16 @@ struct FakeLibrary {
     // Results of successive regenerations of one entry; the last one repeats.
     std::map<std::string, std::vector<std::int32_t>> regenerate_results;
     std::vector<std::string> calls;
+    // The call (counted from 1) during which an interrupt comes; 0: none.
+    std::size_t interrupt_at_call = 0;
 };
 FakeLibrary* fake = nullptr;
+
+// An interrupt noted as a signal handler would; the test ends with none.
+void interrupt_now() { platform::detail::note_interrupt("SIGTERM"); }
+struct InterruptsForgotten {
+    ~InterruptsForgotten() { platform::detail::forget_interrupts(); }
+};
 
 std::int32_t TARVIK_WINAPI fake_directory(OrcaHandle, const char* library, char*, std::int32_t,
                                           OrcaDirCallback callback, void* user_data) {
@@ -53,6 +61,7 @@ std::int32_t TARVIK_WINAPI fake_directory(OrcaHandle, const char* library, char*
 std::int32_t TARVIK_WINAPI fake_regenerate(OrcaHandle, const char* library, const char* name,
                                            std::int32_t, OrcaCompileCallback, void*) {
     fake->calls.push_back(std::string("regenerate ") + library + " " + name);
+    if (fake->calls.size() == fake->interrupt_at_call) interrupt_now();
     std::vector<std::int32_t>& results = fake->regenerate_results[name];
     if (results.empty()) return 0;
     std::int32_t result = results.front();
@@ -171,6 +180,22 @@ TEST_F(FileWalkTest, StopsAtTheFirstFailingHandler) {
     EXPECT_EQ(seen.size(), 2u);
 }
 
+int interrupt_at_second(ParamList& params) {
+    seen.push_back(params[1]);
+    if (seen.size() == 2) interrupt_now();
+    return 1;
+}
+
+TEST_F(FileWalkTest, AnInterruptStopsTheWalkBeforeTheNextFileWithoutAWord) {
+    InterruptsForgotten forgotten;
+    seen.clear();
+    ParamList params = {"", "*.pb?"};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(for_each_file(interrupt_at_second, params, 1), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(seen, (std::vector<std::string>{"A.pbl", "b.pbl"}));
+}
+
 TEST_F(FileWalkTest, APatternWithoutMatchesSaysSo) {
     ParamList params = {"", "none*.pbl"};
     testing::internal::CaptureStdout();
@@ -230,6 +255,24 @@ TEST_F(FakeOrcaTest, AnUnknownTypeCodeFromTheLibraryStopsTheWalk) {
     EXPECT_TRUE(handled.empty());
 }
 
+int interrupt_at_second_entry(ParamList& params) {
+    handled.push_back(params[1]);
+    if (handled.size() == 2) interrupt_now();
+    return 1;
+}
+
+TEST_F(FakeOrcaTest, AnInterruptStopsAnEntryWalkBeforeTheNextEntryWithoutAWord) {
+    InterruptsForgotten forgotten;
+    library_.directories["a.pbl"] = {{"e1", 7}, {"e2", 6}, {"e3", 2}};
+    handled.clear();
+    ParamList params = {"a.pbl", "", ""};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(for_each_entry(interrupt_at_second_entry, params, 0, 1, 2), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(handled, (std::vector<std::string>{"e1", "e2"}));
+    EXPECT_EQ(params, (ParamList{"a.pbl", "", ""}));
+}
+
 // ---- regenerateall ------------------------------------------------------------------
 
 TEST_F(FakeOrcaTest, RegenerateAllTriesTheLaterFailureFirst) {
@@ -279,6 +322,32 @@ TEST_F(FakeOrcaTest, RegenerateAllStopsTheFirstPassAtAnotherError) {
     EXPECT_EQ(regenerate_all(0), "\tone.srf\nfake error\n");
     EXPECT_EQ(library_.calls, (std::vector<std::string>{"dir a.pbl", "regenerate a.pbl one",
                                                         "regenerate a.pbl bad"}));
+}
+
+// The interrupt comes during the given call; what was printed up to it
+// stays, and no later regeneration is tried.
+TEST_F(FakeOrcaTest, RegenerateAllStopsBetweenEntriesOnceInterrupted) {
+    struct Case {
+        std::size_t interrupt_at_call;
+        const char* printed;
+        std::size_t calls;
+    } cases[] = {
+        {2, "\tone.srf\n", 2},                        // in the first pass
+        {4, "\tone.srf\nturn 1\n", 4},                // at its last entry
+        {5, "\tone.srf\nturn 1\n\tbase.sru\n", 5},  // in a turn
+    };
+    for (const Case& c : cases) {
+        InterruptsForgotten forgotten;
+        session_state.library_list.clear();
+        library_ = {};
+        use_list({"a.pbl"});
+        library_.directories["a.pbl"] = {{"one", 2}, {"child", 6}, {"base", 6}};
+        library_.regenerate_results["child"] = {-11, -11, 0};
+        library_.regenerate_results["base"] = {-11, 0};
+        library_.interrupt_at_call = c.interrupt_at_call;
+        EXPECT_EQ(regenerate_all(0), c.printed) << c.interrupt_at_call;
+        EXPECT_EQ(library_.calls.size(), c.calls) << c.interrupt_at_call;
+    }
 }
 
 }  // namespace

@@ -459,4 +459,18 @@ TEST(LocalTime, FieldsAreInRange) {
     EXPECT_TRUE(now.millisecond >= 0 && now.millisecond <= 999);
 }
 
+// The record both systems' handlers note into: the first interrupt names
+// the run's end, a later one tells the handler to end the process.
+TEST(Interrupts, TheFirstIsKeptAndALaterOneAsksForTheEnd) {
+    platform::detail::forget_interrupts();
+    EXPECT_FALSE(platform::interrupted());
+    EXPECT_STREQ(platform::interrupt_name(), "");
+    EXPECT_TRUE(platform::detail::note_interrupt("Ctrl-Break"));
+    EXPECT_TRUE(platform::interrupted());
+    EXPECT_FALSE(platform::detail::note_interrupt("SIGTERM"));
+    EXPECT_STREQ(platform::interrupt_name(), "Ctrl-Break");
+    platform::detail::forget_interrupts();
+    EXPECT_FALSE(platform::interrupted());
+}
+
 }  // namespace
