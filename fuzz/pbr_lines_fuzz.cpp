@@ -15,6 +15,7 @@
 #include "fuzz_support.h"
 #include "orca/binding.h"
 #include "orca/orca_api.h"
+#include "source/list_text.h"
 
 namespace {
 
@@ -63,8 +64,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(result == 0 || result == 1);
 
     // Every question came from a line that ends in ")" behind its last "(",
-    // and the check went on only past entries that exist.
-    const std::string text(fuzz::bytes_of(data, size));
+    // and the check went on only past entries that exist. A file behind a
+    // byte-order mark is read as its decoded text, and one that does not
+    // decode is refused before any question.
+    const std::string bytes(fuzz::bytes_of(data, size));
+    std::string text = bytes;
+    if (has_byte_order_mark(bytes)) {
+        WideTextError error;
+        if (!decode_marked_text(bytes, false, text, error)) {
+            fuzz::require(result == 0 && asked.empty());
+            std::remove(scratch_file().c_str());
+            return 0;
+        }
+    }
     for (std::size_t i = 0; i < asked.size(); ++i) {
         const Asked& question = asked[i];
         fuzz::require(question.entry.find('(') == std::string::npos);
