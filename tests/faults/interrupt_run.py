@@ -23,7 +23,6 @@ Exit status 0 when every case and run kept its promises. POSIX only: the
 console events of Windows cannot be sent to a program under Wine.
 """
 
-import argparse
 import fcntl
 import os
 import random
@@ -35,6 +34,8 @@ import sys
 import tempfile
 import threading
 import time
+
+from kill_import import parse_fault_options
 
 ENTRIES = 40
 PACED_ENTRIES = 5
@@ -394,16 +395,9 @@ def random_run(options, number, generator, span):
 
 
 def parse_options(argv):
-    parser = argparse.ArgumentParser(description="interrupts during imports and exports")
-    parser.add_argument("--tarvik", required=True)
-    parser.add_argument("--orca", required=True)
-    parser.add_argument("--runs", type=int, default=20)
-    parser.add_argument("--seed", type=int, default=None)
-    parser.add_argument("--keep", action="store_true", help="keep the directories of failures")
-    options = parser.parse_args(argv)
-    options.tarvik = os.path.abspath(options.tarvik)
-    options.orca = os.path.abspath(options.orca)
-    return options
+    # No launcher: Wine cannot send a console's events.
+    return parse_fault_options(argv, "interrupts during imports and exports",
+                               "keep the directories of failures", launcher=False)
 
 
 def main(argv):

@@ -14,7 +14,6 @@ Usage: kill_export.py --tarvik PROGRAM --orca LIBRARY [--launcher CMD]
 Exit status 0 when every run left every file whole.
 """
 
-import argparse
 import fnmatch
 import os
 import random
@@ -25,7 +24,7 @@ import subprocess
 import sys
 import tempfile
 
-from kill_import import run_script, write_script
+from kill_import import parse_fault_options, run_script, write_script
 
 ENTRIES = 30
 OLD_ENTRIES = 20  # the first ones have an older file in the folder
@@ -174,17 +173,7 @@ def one_run(options, template, number, delay):
 
 
 def parse_options(argv):
-    parser = argparse.ArgumentParser(description="SIGKILL during exports")
-    parser.add_argument("--tarvik", required=True)
-    parser.add_argument("--orca", required=True)
-    parser.add_argument("--launcher", default="")
-    parser.add_argument("--runs", type=int, default=20)
-    parser.add_argument("--seed", type=int, default=None)
-    parser.add_argument("--keep", action="store_true", help="keep torn runs' directories")
-    options = parser.parse_args(argv)
-    options.tarvik = os.path.abspath(options.tarvik)
-    options.orca = os.path.abspath(options.orca)
-    return options
+    return parse_fault_options(argv, "SIGKILL during exports", "keep torn runs' directories")
 
 
 def main(argv):

@@ -231,18 +231,25 @@ def one_run(options, number, delay):
             shutil.rmtree(directory, ignore_errors=True)
 
 
-def parse_options(argv):
-    parser = argparse.ArgumentParser(description="SIGKILL during imports")
+def parse_fault_options(argv, description, keep_help, launcher=True):
+    """The options the fault tests share: the program and library, a
+    launcher (unless the test cannot run under one), runs, seed, --keep."""
+    parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--tarvik", required=True)
     parser.add_argument("--orca", required=True)
-    parser.add_argument("--launcher", default="")
+    if launcher:
+        parser.add_argument("--launcher", default="")
     parser.add_argument("--runs", type=int, default=20)
     parser.add_argument("--seed", type=int, default=None)
-    parser.add_argument("--keep", action="store_true", help="keep damaged runs' directories")
+    parser.add_argument("--keep", action="store_true", help=keep_help)
     options = parser.parse_args(argv)
     options.tarvik = os.path.abspath(options.tarvik)
     options.orca = os.path.abspath(options.orca)
     return options
+
+
+def parse_options(argv):
+    return parse_fault_options(argv, "SIGKILL during imports", "keep damaged runs' directories")
 
 
 def main(argv):
