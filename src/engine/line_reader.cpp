@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::string_view UTF16_MARK = "\xFF\xFE";
-constexpr std::string_view UTF8_MARK = "\xEF\xBB\xBF";
 // Ctrl-Z: a text-mode read ends at this byte.
 constexpr char END_OF_TEXT_BYTE = 26;
 
@@ -17,10 +15,6 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-bool starts_with(std::string_view bytes, std::string_view mark) {
-    return bytes.substr(0, mark.size()) == mark;
-}
 
 bool record_fault(ScriptTextError& error, ScriptTextFault fault, std::size_t line) {
     error.fault = fault;
@@ -58,7 +52,7 @@ bool read_script_line(platform::TextFile& file, std::string& line) {
 }
 
 bool has_byte_order_mark(std::string_view bytes) {
-    return starts_with(bytes, UTF16_MARK) || starts_with(bytes, UTF8_MARK);
+    return bytes.starts_with(UTF16_MARK) || bytes.starts_with(UTF8_MARK);
 }
 
 bool read_marked_file(const char* path, std::string& bytes) {
@@ -87,7 +81,7 @@ std::string text_mode(std::string_view text) {
 bool decode_marked_script(std::string_view bytes, std::string& text, ScriptTextError& error) {
     error = {};
     text.clear();
-    if (!starts_with(bytes, UTF16_MARK)) {
+    if (!bytes.starts_with(UTF16_MARK)) {
         text = text_mode(bytes.substr(UTF8_MARK.size()));
         return true;
     }

@@ -21,6 +21,9 @@ bool read_script_line(platform::TextFile& file, std::string& line);
 // UTF-8 behind EF BB BF. Such a file is read whole and decoded first; a file
 // without a mark is read as it stands.
 
+inline constexpr std::string_view UTF16_MARK = "\xFF\xFE";
+inline constexpr std::string_view UTF8_MARK = "\xEF\xBB\xBF";
+
 // Whether `bytes` begin with FF FE or EF BB BF.
 bool has_byte_order_mark(std::string_view bytes);
 

@@ -5,13 +5,6 @@
 
 namespace {
 
-constexpr std::string_view UTF16_MARK = "\xFF\xFE";
-constexpr std::string_view UTF8_MARK = "\xEF\xBB\xBF";
-
-bool starts_with(std::string_view bytes, std::string_view mark) {
-    return bytes.substr(0, mark.size()) == mark;
-}
-
 bool record_fault(WideTextError& error, WideTextFault fault, std::size_t line) {
     error.fault = fault;
     error.line = line;
@@ -48,7 +41,7 @@ bool decode_marked_text(std::string_view bytes, bool wide_edition, std::string& 
                         WideTextError& error) {
     error = {};
     std::string decoded;
-    if (starts_with(bytes, UTF16_MARK)) {
+    if (bytes.starts_with(UTF16_MARK)) {
         if (!utf16_to_text(bytes.substr(UTF16_MARK.size()), decoded, error)) return false;
     } else if (wide_edition) {
         if (!utf8_to_text(bytes.substr(UTF8_MARK.size()), decoded, error)) return false;
