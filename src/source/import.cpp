@@ -12,6 +12,7 @@
 #include "orca/session.h"
 #include "platform/platform.h"
 #include "source/export_file.h"
+#include "source/unchanged_import.h"
 #include "source/wide_export_file.h"
 
 namespace {
@@ -121,17 +122,29 @@ bool import_document(const ImportTexts& texts, const char* library,
     return succeeded;
 }
 
+// Under TARVIK_IMPORT=changed a file the library already holds is not
+// compiled again, and counts as imported.
+bool import_if_changed(const char* source_file, const ImportTexts& texts, const char* library,
+                       const std::string& full_library, int options) {
+    const ImportedEntry entry{texts.name, texts.type, texts.comments,
+                              {texts.source, static_cast<std::size_t>(texts.source_length)},
+                              {texts.binary, static_cast<std::size_t>(texts.binary_length)}};
+    if (skip_unchanged_import(source_file, full_library, entry)) return true;
+    return import_document(texts, library, full_library, options);
+}
+
 // The wide library takes the source as UTF-16, so the file is read into units.
 bool read_and_import(const char* source_file, const char* library,
                      const std::string& full_library, int options) {
     if (session_is_wide()) {
         WideExportDocument document;
         if (!read_wide_export_file(source_file, document)) return false;
-        return import_document(wide_texts(document), library, full_library, options);
+        return import_if_changed(source_file, wide_texts(document), library, full_library,
+                                 options);
     }
     ExportDocument document;
     if (!read_export_file(source_file, document)) return false;
-    return import_document(narrow_texts(document), library, full_library, options);
+    return import_if_changed(source_file, narrow_texts(document), library, full_library, options);
 }
 
 int import_file(ParamList& params) {
@@ -165,10 +178,17 @@ int import_source_file(const char* source_file, const char* library, int options
     return read_and_import(source_file, library, full_library, options) ? 1 : 0;
 }
 
-int import_command(ParamList& params) { return for_each_file(import_file, params, 0); }
+int import_command(ParamList& params) {
+    if (!import_mode_accepted()) return 0;
+    return for_each_file(import_file, params, 0);
+}
 
-int import_move_command(ParamList& params) { return for_each_file(import_and_delete, params, 0); }
+int import_move_command(ParamList& params) {
+    if (!import_mode_accepted()) return 0;
+    return for_each_file(import_and_delete, params, 0);
+}
 
 int import_moveok_command(ParamList& params) {
+    if (!import_mode_accepted()) return 0;
     return for_each_file(import_and_delete_ok, params, 0);
 }

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "source/import.h"
 #include "source/list_text.h"
+#include "source/unchanged_import.h"
 
 namespace {
 
@@ -99,9 +100,11 @@ int import_object(const char* object_path, const char* library_path, int options
 }
 
 int import_pbg2pbl_command(ParamList& params) {
+    if (!import_mode_accepted()) return 0;
     return for_each_file(import_object_list, params, 0);
 }
 
 int import_pbg2pbl_any_command(ParamList& params) {
+    if (!import_mode_accepted()) return 0;
     return for_each_file(import_object_list_any, params, 0);
 }

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "source/import.h"
 #include "source/object_list.h"
+#include "source/unchanged_import.h"
 #include "target/target_file.h"
 
 namespace {
@@ -121,6 +122,7 @@ int import_target_library(int keyword, const std::string& value,
 }
 
 int run_target_import(ParamList& params, int options) {
+    if (!import_mode_accepted()) return 0;
     strip_trailing_separator(params[1]);
     TargetImport import{params[1], options};
     return read_target_file(params[0], session_is_wide(), import_target_library, &import) ? 1 : 0;

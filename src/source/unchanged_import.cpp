@@ -1,0 +1,113 @@
+#include "source/unchanged_import.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/messages.h"
+#include "entries/entry_types.h"
+#include "orca/calls.h"
+#include "orca/session.h"
+#include "platform/platform.h"
+
+namespace {
+
+enum class ImportMode { ALL, CHANGED, WRONG };
+
+ImportMode import_mode(std::string& value) {
+    if (!platform::get_env(IMPORT_MODE_VARIABLE, value) || value.empty() || value == "all")
+        return ImportMode::ALL;
+    return value == "changed" ? ImportMode::CHANGED : ImportMode::WRONG;
+}
+
+// Characters of room beyond the size the library reports, as its export
+// may be longer; counted in characters, so both generations ask alike.
+constexpr std::size_t EXPORT_SLACK = 500;
+
+std::size_t character_size() { return session_is_wide() ? 2 : 1; }
+
+// The text up to its terminator (a NUL unit of `unit` bytes); false when
+// the buffer holds none, so the text may have been cut.
+bool terminated_text(const std::vector<char>& buffer, std::size_t unit, std::string_view& text) {
+    for (std::size_t at = 0; at + unit <= buffer.size(); at += unit) {
+        if (std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(at),
+                        buffer.begin() + static_cast<std::ptrdiff_t>(at + unit),
+                        [](char c) { return c == '\0'; })) {
+            text = std::string_view(buffer.data(), at);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The library's export of one entry, read without reporting a failure: a
+// failing call only means the file is imported as it would be anyway.
+bool fetch_export(const std::string& library, const char* name, std::int32_t type,
+                  std::size_t reported_size, std::size_t expected_size,
+                  std::vector<char>& buffer, std::string_view& text) {
+    const std::size_t size =
+        std::max(reported_size, expected_size) + EXPORT_SLACK * character_size();
+    if (size > static_cast<std::size_t>(INT32_MAX)) return false;
+    buffer.assign(size, '\0');
+    if (orca_entry_export(library.c_str(), name, type, buffer.data(),
+                          static_cast<std::int32_t>(size)) != ORCA_OK)
+        return false;
+    return terminated_text(buffer, character_size(), text);
+}
+
+std::size_t reported(std::int32_t size) { return static_cast<std::size_t>(std::max(size, 0)); }
+
+// Cheapest first: an uncompiled entry or another comment decides before any
+// text is read back, the source before the binary part. An entry the
+// library holds uncompiled is imported again, as its ancestors may compile
+// now.
+bool library_holds(const std::string& library, const ImportedEntry& entry) {
+    EntryInfo info;
+    if (orca_entry_information(library.c_str(), entry.name, entry.type, &info) != ORCA_OK)
+        return false;
+    if (info.object_size <= 0 || info.comment != entry.comments) return false;
+
+    // The library's binary part must be there exactly when the file has one.
+    EntryInfo binary_info;
+    const std::int32_t binary_result =
+        orca_entry_information(library.c_str(), entry.name, ENTRY_TYPE_BIN, &binary_info);
+    if (binary_result != ORCA_OK && binary_result != ORCA_NO_ENTRY) return false;
+    const bool has_binary = binary_result == ORCA_OK;
+    if (has_binary == entry.binary.empty()) return false;
+
+    const std::size_t unit = character_size();
+    std::vector<char> buffer;
+    std::string_view exported;
+    if (!fetch_export(library, entry.name, entry.type, reported(info.source_size),
+                      entry.source.size() + unit, buffer, exported) ||
+        !same_source(entry.source, exported, has_binary, unit))
+        return false;
+    if (!has_binary) return true;
+    return fetch_export(library, entry.name, ENTRY_TYPE_BIN, reported(binary_info.source_size),
+                        entry.binary.size(), buffer, exported) &&
+           exported == entry.binary;
+}
+
+}  // namespace
+
+bool import_mode_accepted() {
+    std::string value;
+    if (import_mode(value) != ImportMode::WRONG) return true;
+    return fail("%s must be \"all\" or \"changed\", not \"%s\"\n", IMPORT_MODE_VARIABLE,
+                value.c_str());
+}
+
+bool skip_unchanged_import(const char* source_file, const std::string& library,
+                           const ImportedEntry& entry) {
+    std::string value;
+    if (import_mode(value) != ImportMode::CHANGED) return false;
+    if (!library_holds(library, entry)) return false;
+    print_msg("\tunchanged: %s\n", source_file);
+    return true;
+}
+
+bool same_source(std::string_view imported, std::string_view exported, bool with_binary,
+                 std::size_t unit) {
+    if (!with_binary) return exported == imported;
+    return exported.size() == imported.size() + unit && exported.substr(0, imported.size()) == imported;
+}

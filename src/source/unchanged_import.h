@@ -1,0 +1,44 @@
+// TARVIK_IMPORT=changed: imports that leave out the files a library already
+// holds. Before a file is compiled into a library, the entry it names is
+// read back (its information and its export) and compared with what the
+// import would hand over; when nothing differs the compile call is skipped,
+// which is most of an import's time in the vendor's library.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr const char* IMPORT_MODE_VARIABLE = "TARVIK_IMPORT";
+
+// What an import hands the library for one file, the texts in the form
+// they cross (UTF-16LE bytes for the wide library).
+struct ImportedEntry {
+    const char* name = nullptr;
+    std::int32_t type = -1;
+    const char* comments = nullptr;
+    std::string_view source;
+    std::string_view binary;  // empty when the file has no binary section
+};
+
+// True when TARVIK_IMPORT is unset, empty, "all" or "changed"; otherwise
+// says so, naming the variable, and gives false. Every import command asks
+// before its first file.
+bool import_mode_accepted();
+
+// Under TARVIK_IMPORT=changed, whether `library` (a full path, as the
+// import names it) already holds `entry` exactly: the same comment, the
+// same source, and the same binary part or none on both sides, the entry
+// compiled. Then the file is named as skipped and true is given. Anything
+// the library cannot answer counts as a change and prints nothing.
+bool skip_unchanged_import(const char* source_file, const std::string& library,
+                           const ImportedEntry& entry);
+
+// Whether an entry's source as the library exports it (`exported`, without
+// its terminator) is the source an import hands over (`imported`). Without
+// a binary part they are equal. With one, the library completes the source's
+// line end on export and the file's reader drops the character before the
+// binary section, so the export is one character (`unit` bytes: 1, or 2 in
+// UTF-16) longer and otherwise the same.
+bool same_source(std::string_view imported, std::string_view exported, bool with_binary,
+                 std::size_t unit);
