@@ -57,11 +57,22 @@ bool fetch_export(const std::string& library, const char* name, std::int32_t typ
 
 std::size_t reported(std::int32_t size) { return static_cast<std::size_t>(std::max(size, 0)); }
 
+// A library path or entry name that the wide library cannot be handed is
+// left to the import, which reports it; asking first would report it twice.
+bool crosses_to_library(const std::string& library, const char* name) {
+    if (!session_is_wide()) return true;
+    std::u16string units;
+    std::size_t bad_at = 0;
+    return platform::system_to_utf16(library, units, bad_at) &&
+           platform::system_to_utf16(name, units, bad_at);
+}
+
 // Cheapest first: an uncompiled entry or another comment decides before any
 // text is read back, the source before the binary part. An entry the
 // library holds uncompiled is imported again, as its ancestors may compile
 // now.
 bool library_holds(const std::string& library, const ImportedEntry& entry) {
+    if (!crosses_to_library(library, entry.name)) return false;
     EntryInfo info;
     if (orca_entry_information(library.c_str(), entry.name, entry.type, &info) != ORCA_OK)
         return false;
