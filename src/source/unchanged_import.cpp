@@ -1,7 +1,8 @@
 #include "source/unchanged_import.h"
 
 #include <algorithm>
-#include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/messages.h"
@@ -43,8 +44,8 @@ bool terminated_text(const std::vector<char>& buffer, std::size_t unit, std::str
 // The library's export of one entry, read without reporting a failure: a
 // failing call only means the file is imported as it would be anyway.
 bool fetch_export(const std::string& library, const char* name, std::int32_t type,
-                  std::size_t reported_size, std::size_t expected_size,
-                  std::vector<char>& buffer, std::string_view& text) {
+                  std::size_t reported_size, std::size_t expected_size, std::vector<char>& buffer,
+                  std::string_view& text) {
     const std::size_t size =
         std::max(reported_size, expected_size) + EXPORT_SLACK * character_size();
     if (size > static_cast<std::size_t>(INT32_MAX)) return false;
@@ -65,6 +66,20 @@ bool crosses_to_library(const std::string& library, const char* name) {
     std::size_t bad_at = 0;
     return platform::system_to_utf16(library, units, bad_at) &&
            platform::system_to_utf16(name, units, bad_at);
+}
+
+// Whether an entry's source as the library exports it (`exported`, without
+// its terminator) is the source an import hands over (`imported`). Without
+// a binary part they are equal. With one, the library completes the source's
+// line end on export and the file's reader drops the character before the
+// binary section, so the export is one character (`unit` bytes) longer and
+// otherwise the same: the file that export would write reads back as the
+// file at hand.
+bool same_source(std::string_view imported, std::string_view exported, bool with_binary,
+                 std::size_t unit) {
+    if (!with_binary) return exported == imported;
+    return exported.size() == imported.size() + unit &&
+           exported.substr(0, imported.size()) == imported;
 }
 
 // Cheapest first: an uncompiled entry or another comment decides before any
@@ -115,10 +130,4 @@ bool skip_unchanged_import(const char* source_file, const std::string& library,
     if (!library_holds(library, entry)) return false;
     print_msg("\tunchanged: %s\n", source_file);
     return true;
-}
-
-bool same_source(std::string_view imported, std::string_view exported, bool with_binary,
-                 std::size_t unit) {
-    if (!with_binary) return exported == imported;
-    return exported.size() == imported.size() + unit && exported.substr(0, imported.size()) == imported;
 }

@@ -33,12 +33,3 @@ bool import_mode_accepted();
 // the library cannot answer counts as a change and prints nothing.
 bool skip_unchanged_import(const char* source_file, const std::string& library,
                            const ImportedEntry& entry);
-
-// Whether an entry's source as the library exports it (`exported`, without
-// its terminator) is the source an import hands over (`imported`). Without
-// a binary part they are equal. With one, the library completes the source's
-// line end on export and the file's reader drops the character before the
-// binary section, so the export is one character (`unit` bytes: 1, or 2 in
-// UTF-16) longer and otherwise the same.
-bool same_source(std::string_view imported, std::string_view exported, bool with_binary,
-                 std::size_t unit);
