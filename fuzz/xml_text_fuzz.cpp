@@ -59,7 +59,7 @@ std::u16string expected_reading(std::string_view bytes) {
 // Resolves the references of `units`, checking that nothing else marks up.
 std::u16string parsed_reading(std::u16string_view units, XmlPlace place) {
     static const std::u16string_view REFERENCES[][2] = {
-        {u"&amp;", u"&"}, {u"&lt;", u"<"},   {u"&gt;", u">"},  {u"&quot;", u"\""},
+        {u"&amp;", u"&"},  {u"&lt;", u"<"},  {u"&gt;", u">"},   {u"&quot;", u"\""},
         {u"&#13;", u"\r"}, {u"&#9;", u"\t"}, {u"&#10;", u"\n"},
     };
     std::u16string parsed;

@@ -41,24 +41,29 @@ const char* reference_for(char32_t c, XmlPlace place) {
     }
 }
 
-}  // namespace
-
+// The length of the valid UTF-8 sequence at the start of `bytes` (1 to 4),
+// or 0 when none starts there; `code_point` receives its value.
 std::size_t utf8_sequence_at(std::string_view bytes, char32_t& code_point) {
     if (bytes.empty()) return 0;
     const auto lead = static_cast<unsigned char>(bytes[0]);
-    std::size_t length = 0;
-    char32_t value = 0;
-    char32_t least = 0;  // below this the sequence is overlong
     if (lead < 0x80) {
         code_point = lead;
         return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, value = lead & 0x1F, least = 0x80;
+    }
+    // The lead byte gives the length, its value bits and the least value
+    // that needs that length (below it the sequence would be overlong).
+    std::size_t length = 4;
+    char32_t value = lead & 0x07;
+    char32_t least = 0x10000;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+        least = 0x80;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, value = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, value = lead & 0x07, least = 0x10000;
-    } else {
+        length = 3;
+        value = lead & 0x0F;
+        least = 0x800;
+    } else if (lead < 0xF0 || lead > 0xF4) {
         return 0;
     }
     if (bytes.size() < length) return 0;
@@ -71,6 +76,8 @@ std::size_t utf8_sequence_at(std::string_view bytes, char32_t& code_point) {
     code_point = value;
     return length;
 }
+
+}  // namespace
 
 void append_xml_text(std::string& out, std::string_view bytes, XmlPlace place) {
     out.reserve(out.size() + bytes.size());

@@ -19,7 +19,3 @@ enum class XmlPlace { TEXT, ATTRIBUTE };
 // Appends `bytes`, as read above, to `out` as UTF-8 for the content of an
 // element or for an attribute value between double quotes.
 void append_xml_text(std::string& out, std::string_view bytes, XmlPlace place);
-
-// The length of the valid UTF-8 sequence at the start of `bytes` (1 to 4),
-// or 0 when none starts there; `code_point` receives its value.
-std::size_t utf8_sequence_at(std::string_view bytes, char32_t& code_point);
