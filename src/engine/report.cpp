@@ -112,19 +112,22 @@ std::string case_name(const LineRecord& line) {
 }
 
 // The line the log printed for a failure: the last one that names the
-// failing line's position, else the last one printed at all.
+// failing line's position (earlier ones may be compile errors that did not
+// fail), else the last one printed at all.
 std::string failure_line(const LineRecord& line) {
     const std::string position =
         script_position.script_name + " (" + std::to_string(line.line_number) + ") : ";
     std::string_view printed = line.printed;
+    std::string_view last_positioned;
     std::string_view last_printed;
     while (!printed.empty()) {
-        std::size_t end = printed.find('\n');
+        const std::size_t end = printed.find('\n');
         const std::string_view one = printed.substr(0, end);
         printed.remove_prefix(end == std::string_view::npos ? printed.size() : end + 1);
-        if (one.substr(0, position.size()) == position) return std::string(one);
+        if (one.substr(0, position.size()) == position) last_positioned = one;
         if (!one.empty()) last_printed = one;
     }
+    if (!last_positioned.empty()) return std::string(last_positioned);
     if (!last_printed.empty()) return std::string(last_printed);
     return case_name(line) + " failed";
 }

@@ -233,6 +233,38 @@ def case_fails(options, work, problems, reading):
     problems.expect("suite system-out", root[0].find("system-out").text, "session end\n")
 
 
+def case_fails_after_compile_errors(options, work, problems, reading):
+    """A command that printed compile errors at its position and then
+    failed: the failure's message is its last such line."""
+    with open(os.path.join(work, "w_zz.srw"), "wb") as f:
+        f.write(b"not an export file\r\n")
+    library = options.library.encode()
+    run = run_tarvik(options, work, [
+        b"session begin " + library, b"library create app.pbl,the application",
+        b"import w_*.srw, app.pbl"])
+    problems.expect("exit code", run.code, 1)
+    suite, root = parse_report(run, problems)
+    if suite is None:
+        return
+    check_suite(suite, root, problems, SCRIPT, [
+        ("line 1: session begin " + options.library, "passed"),
+        ("line 2: library create app.pbl,the application", "passed"),
+        ("line 3: import w_*.srw, app.pbl", "failure")])
+    failure = case_named(suite, "line 3:").result[0]
+    problems.expect("failure message", failure.message,
+                    'script.tvk (3) : wrong pb export header in "w_zz.srw"')
+    if options.system == "windows":
+        # Wine lists a folder in the Linux file system's order: the file
+        # that fails may come first.
+        if not (failure.text or "").endswith(failure.message + "\n"):
+            problems.append("failure text does not end with its message: %r" % failure.text)
+        return
+    problems.expect("failure text", failure.text,
+                    "w_bad(1): error C0001: undefined ancestor w_none\n"
+                    "script.tvk (3) : entry \"w_bad\" does not compile: undefined ancestor w_none\n"
+                    "script.tvk (3) : wrong pb export header in \"w_zz.srw\"\n")
+
+
 def case_library_not_loaded(options, work, problems, reading):
     run = run_tarvik(options, work, [b"session begin not_there.dll", b"echo never"])
     problems.expect("exit code", run.code, 1)
@@ -267,6 +299,27 @@ def case_interrupted(options, work, problems, reading):
     problems.expect("error message", error.message, "script.tvk (3) : run interrupted by SIGTERM")
     problems.expect("skipped message", case_named(suite, "line 4:").result[0].message,
                     "not run: line 3 stopped the run")
+
+
+def case_interrupted_in_line(options, work, problems, reading):
+    """The interrupt comes while a line runs, which then fails: the error
+    is that line's, its message the log's interrupt line."""
+    library = options.library.encode()
+    run = run_tarvik(options, work, [
+        b"session begin " + library, b"sys kill -TERM $PPID; exit 3", b"echo not reached"])
+    problems.expect("exit code", run.code, 1)
+    suite, root = parse_report(run, problems)
+    if suite is None:
+        return
+    check_suite(suite, root, problems, SCRIPT, [
+        ("line 1: session begin " + options.library, "passed"),
+        ("line 2: sys kill -TERM $PPID; exit 3", "error"),
+        ("line 3: echo not reached", "skipped")])
+    error = case_named(suite, "line 2:").result[0]
+    problems.expect("error message", error.message, "script.tvk (2) : run interrupted by SIGTERM")
+    problems.expect("error text", error.text, "script.tvk (2) : error calling system command\n"
+                    "script.tvk (2) : run interrupted by SIGTERM\n")
+    problems.expect("suite system-out", root[0].find("system-out").text, "session end\n")
 
 
 def case_script_missing(options, work, problems, reading):
@@ -307,8 +360,10 @@ def case_nasty_bytes(options, work, problems, reading):
 CASES = [
     ("a run that passes, compile messages in system-out", case_passes, None),
     ("a run that fails, the lines after it skipped", case_fails, None),
+    ("a failure after compile errors of the same line", case_fails_after_compile_errors, None),
     ("a library that cannot be loaded", case_library_not_loaded, None),
     ("an interrupted run", case_interrupted, "posix"),
+    ("a line that an interrupt cut short", case_interrupted_in_line, "posix"),
     ("a script that cannot be opened", case_script_missing, None),
     ("bytes XML cannot hold as they are", case_nasty_bytes, None),
 ]
