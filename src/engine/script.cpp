@@ -159,7 +159,8 @@ int finish_script(bool success) {
     bool stopped = report_interrupt();
     end_session();
     if (!stopped) stopped = report_interrupt();
-    success = finish_report(success && !stopped) && success && !stopped;
+    success = success && !stopped;
+    success = finish_report(success) && success;
     print_msg(success ? "\nOK\n" : "\nFAIL\n");
     update_title(success ? "[+] " : "[!] ");
     wait_for_key();
