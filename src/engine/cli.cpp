@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/messages.h"
+#include "engine/report.h"
 #include "engine/script.h"
 #include "platform/platform.h"
 
@@ -53,6 +54,12 @@ int run_command_line(int argc, char** argv) {
     if (argc < 2) return usage_error();
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
+        if (ReportOption report = take_report_option(argc, argv, i);
+            report != ReportOption::NOT_THIS) {
+            if (report == ReportOption::TAKEN) continue;
+            flush_output();
+            return EXIT_FAILED;
+        }
         if (arg[0] != '-') {
             if (script) return usage_error();
             script = arg;

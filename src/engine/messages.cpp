@@ -11,6 +11,14 @@ ScriptPosition script_position;
 
 namespace {
 
+OutputCopy output_copy = nullptr;
+
+// Standard output first, then the copy, if any.
+void write_text(std::string_view text) {
+    platform::write_output(text);
+    if (output_copy != nullptr) output_copy(text);
+}
+
 // Formatted first, then written whole: the platform layer decides how the
 // log's bytes reach standard output.
 void print_formatted(const char* format, va_list args) TARVIK_PRINTF(1, 0);
@@ -20,12 +28,12 @@ void print_formatted(const char* format, va_list args) {
     char small[512];
     const int length = std::vsnprintf(small, sizeof small, format, args);
     if (length >= 0 && static_cast<std::size_t>(length) < sizeof small) {
-        platform::write_output(std::string_view(small, static_cast<std::size_t>(length)));
+        write_text(std::string_view(small, static_cast<std::size_t>(length)));
     } else if (length > 0) {
         std::string text(static_cast<std::size_t>(length) + 1, '\0');
         std::vsnprintf(text.data(), text.size(), format, again);
         text.pop_back();
-        platform::write_output(text);
+        write_text(text);
     }
     va_end(again);
 }
@@ -61,5 +69,7 @@ void print_system_error() {
     cut_trailing_blanks(text);
     fail("%s\n", text.c_str());
 }
+
+void copy_output_to(OutputCopy copy) { output_copy = copy; }
 
 void flush_output() { std::fflush(stdout); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/compiler.h"
 
@@ -36,6 +37,11 @@ void print_line(const char* text);
 // The operating system's text for the last failed platform call, behind the
 // location prefix.
 void print_system_error();
+
+// While set, everything printed is also handed to `copy` (the run's report
+// keeps what each line printed); null, as it starts, for no copy.
+using OutputCopy = void (*)(std::string_view text);
+void copy_output_to(OutputCopy copy);
 
 // Pushes everything printed so far out, before another process or a key
 // wait can interleave with it.

@@ -6,6 +6,7 @@
 #include "engine/commands.h"
 #include "engine/line_reader.h"
 #include "engine/messages.h"
+#include "engine/report.h"
 #include "engine/text.h"
 #include "orca/session.h"
 #include "orca/session_commands.h"
@@ -40,6 +41,26 @@ int run_line(ScriptRun& run, const std::string& line) {
     return dispatch_command(line);
 }
 
+// The command of a line as read: without the blanks around it and anything
+// from a NUL on; empty for a blank line or a comment.
+void keep_command(std::string& line) {
+    cut_at_nul(line);
+    trim_chars(line, LINE_BLANKS);
+    if (!line.empty() && line[0] == '#') line.clear();
+}
+
+// The report lists the command lines after the one that stopped the run.
+void report_unreached_lines(platform::TextFile& file) {
+    if (!report_wanted()) return;
+    std::string line;
+    int line_number = script_position.line_number;
+    while (read_script_line(file, line)) {
+        ++line_number;
+        keep_command(line);
+        if (!line.empty()) report_unreached_line(line_number, line);
+    }
+}
+
 // Reads and runs lines until the end of the script (true) or the first
 // failing line (false).
 bool run_lines(platform::TextFile& file) {
@@ -47,13 +68,22 @@ bool run_lines(platform::TextFile& file) {
     std::string line;
     while (read_script_line(file, line)) {
         ++script_position.line_number;
-        if (line.size() > MAX_LINE_LENGTH) return fail("line is longer then 4000 symbols\n");
-        cut_at_nul(line);
-        trim_chars(line, LINE_BLANKS);
-        if (line.empty() || line[0] == '#') continue;
+        if (line.size() > MAX_LINE_LENGTH) {
+            report_line_begins(line);
+            report_line_ends(fail("line is longer then 4000 symbols\n"));
+            report_unreached_lines(file);
+            return false;
+        }
+        keep_command(line);
+        if (line.empty()) continue;
+        report_line_begins(line);
         // Stops before a line that has not begun; finish_script says so.
-        if (platform::interrupted()) return false;
-        if (!run_line(run, line)) return false;
+        const bool succeeded = !platform::interrupted() && run_line(run, line);
+        report_line_ends(succeeded);
+        if (!succeeded) {
+            report_unreached_lines(file);
+            return false;
+        }
     }
     return true;
 }
@@ -118,7 +148,9 @@ bool use_marked_script(platform::TextFile& file, const char* path, const char* s
 // line not begun, or the one whose walk was cut short.
 bool report_interrupt() {
     if (!platform::interrupted()) return false;
+    report_interrupt_begins();
     fail("run interrupted by %s\n", platform::interrupt_name());
+    report_interrupt_ends();
     return true;
 }
 
@@ -128,6 +160,7 @@ int finish_script(bool success) {
     end_session();
     if (!stopped) stopped = report_interrupt();
     success = success && !stopped;
+    success = finish_report(success) && success;
     print_msg(success ? "\nOK\n" : "\nFAIL\n");
     update_title(success ? "[+] " : "[!] ");
     wait_for_key();
@@ -140,6 +173,10 @@ int finish_script(bool success) {
 int run_script(const char* path) {
     // A relative path names the file as seen from where the program started.
     std::string script_file = platform::full_path(path);
+    if (!report_begins(path)) {
+        flush_output();
+        return 1;
+    }
     enter_script_dir(path, script_file);
     update_title("");
 

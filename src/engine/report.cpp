@@ -1,0 +1,331 @@
+#include "engine/report.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/aside_file.h"
+#include "engine/messages.h"
+#include "engine/xml_text.h"
+#include "platform/platform.h"
+#include "platform/utf.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* OPTION = "--report";
+constexpr std::size_t NO_CASE = static_cast<std::size_t>(-1);
+
+enum class Outcome { PASSED, FAILED, ERROR, SKIPPED };
+
+// One command line of the script, as its test case shows it.
+struct LineRecord {
+    int line_number = 0;
+    std::string text;
+    Outcome outcome = Outcome::PASSED;
+    double seconds = 0;
+    std::string printed;  // the log's bytes while the line was running
+};
+
+struct RunRecord {
+    std::string path;    // as the option gave it
+    std::string script;  // as the command line named it
+    AsideFile file;
+    platform::LocalTime started{};
+    Clock::time_point run_start;
+    Clock::time_point line_start;
+    std::vector<LineRecord> lines;
+    std::size_t current = NO_CASE;  // the line whose output comes in; none: the run's
+    std::string printed;            // what the run printed outside its lines
+};
+
+// Null while no report was asked for: every hook then returns at once.
+RunRecord* record = nullptr;
+
+void keep_output(std::string_view text) {
+    std::string& into =
+        record->current == NO_CASE ? record->printed : record->lines[record->current].printed;
+    into.append(text);
+}
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// ---- the document --------------------------------------------------------------
+
+// The log is the system's 8-bit text: on Windows the ANSI code page, turned
+// into UTF-8 here line by line. A line that does not convert (as on Linux, a
+// line that is not valid UTF-8) keeps its bytes, which the XML text then
+// reads as UTF-8 where they are and as Latin-1 where not.
+std::string log_as_utf8(std::string_view log) {
+    std::string out;
+    std::u16string units;
+    std::string converted;
+    while (!log.empty()) {
+        std::size_t end = log.find('\n');
+        end = end == std::string_view::npos ? log.size() : end + 1;
+        const std::string_view line = log.substr(0, end);
+        log.remove_prefix(end);
+        std::size_t bad_at = 0;
+        if (platform::system_to_utf16(line, units, bad_at) &&
+            utf16_to_utf8(units, converted, bad_at)) {
+            out += converted;
+        } else {
+            out += line;
+        }
+    }
+    return out;
+}
+
+void add_attribute(std::string& xml, const char* name, std::string_view value) {
+    xml += ' ';
+    xml += name;
+    xml += "=\"";
+    append_xml_text(xml, log_as_utf8(value), XmlPlace::ATTRIBUTE);
+    xml += '"';
+}
+
+std::string seconds_text(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    return text;
+}
+
+std::string timestamp_text(const platform::LocalTime& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04i-%02i-%02iT%02i:%02i:%02i", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+    return text;
+}
+
+// "line 12: import src\*.sr?, app.pbl"; the case of a script that could
+// not be read, which has no line, only its text.
+std::string case_name(const LineRecord& line) {
+    if (line.line_number == 0 && !line.text.empty()) return line.text;
+    std::string name = "line " + std::to_string(line.line_number);
+    if (!line.text.empty()) name += ": " + line.text;
+    return name;
+}
+
+// The line the log printed for a failure: the last one that names the
+// failing line's position (earlier ones may be compile errors that did not
+// fail), else the last one printed at all.
+std::string failure_line(const LineRecord& line) {
+    const std::string position =
+        script_position.script_name + " (" + std::to_string(line.line_number) + ") : ";
+    std::string_view printed = line.printed;
+    std::string_view last_positioned;
+    std::string_view last_printed;
+    while (!printed.empty()) {
+        const std::size_t end = printed.find('\n');
+        const std::string_view one = printed.substr(0, end);
+        printed.remove_prefix(end == std::string_view::npos ? printed.size() : end + 1);
+        if (one.substr(0, position.size()) == position) last_positioned = one;
+        if (!one.empty()) last_printed = one;
+    }
+    if (!last_positioned.empty()) return std::string(last_positioned);
+    if (!last_printed.empty()) return std::string(last_printed);
+    return case_name(line) + " failed";
+}
+
+void add_element_text(std::string& xml, const char* indent, const char* element,
+                      std::string_view text) {
+    xml += indent;
+    xml += '<';
+    xml += element;
+    xml += '>';
+    append_xml_text(xml, log_as_utf8(text), XmlPlace::TEXT);
+    xml += "</";
+    xml += element;
+    xml += ">\n";
+}
+
+std::string not_reached_message() {
+    for (const LineRecord& line : record->lines) {
+        if (line.outcome == Outcome::FAILED || line.outcome == Outcome::ERROR)
+            return "not run: line " + std::to_string(line.line_number) + " stopped the run";
+    }
+    return "not run";
+}
+
+void add_case(std::string& xml, const LineRecord& line, const std::string& skip_message) {
+    xml += "    <testcase";
+    add_attribute(xml, "name", case_name(line));
+    add_attribute(xml, "classname", record->script);
+    add_attribute(xml, "time", seconds_text(line.seconds));
+    xml += ">\n";
+    if (line.outcome == Outcome::SKIPPED) {
+        xml += "      <skipped";
+        add_attribute(xml, "message", skip_message);
+        xml += "/>\n";
+    } else if (line.outcome != Outcome::PASSED) {
+        const char* element = line.outcome == Outcome::FAILED ? "failure" : "error";
+        xml += "      <";
+        xml += element;
+        add_attribute(xml, "message", failure_line(line));
+        xml += '>';
+        append_xml_text(xml, log_as_utf8(line.printed), XmlPlace::TEXT);
+        xml += "</";
+        xml += element;
+        xml += ">\n";
+    }
+    if (!line.printed.empty()) add_element_text(xml, "      ", "system-out", line.printed);
+    xml += "    </testcase>\n";
+}
+
+int count_of(Outcome outcome) {
+    int count = 0;
+    for (const LineRecord& line : record->lines) count += line.outcome == outcome ? 1 : 0;
+    return count;
+}
+
+void add_totals(std::string& xml, double seconds) {
+    add_attribute(xml, "name", record->script);
+    add_attribute(xml, "tests", std::to_string(record->lines.size()));
+    add_attribute(xml, "failures", std::to_string(count_of(Outcome::FAILED)));
+    add_attribute(xml, "errors", std::to_string(count_of(Outcome::ERROR)));
+    add_attribute(xml, "skipped", std::to_string(count_of(Outcome::SKIPPED)));
+    add_attribute(xml, "time", seconds_text(seconds));
+}
+
+std::string report_document() {
+    const double seconds = seconds_since(record->run_start);
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites";
+    add_totals(xml, seconds);
+    xml += ">\n  <testsuite";
+    add_totals(xml, seconds);
+    add_attribute(xml, "timestamp", timestamp_text(record->started));
+    xml += ">\n";
+    const std::string skip_message = not_reached_message();
+    for (const LineRecord& line : record->lines) add_case(xml, line, skip_message);
+    if (!record->printed.empty()) add_element_text(xml, "    ", "system-out", record->printed);
+    xml += "  </testsuite>\n</testsuites>\n";
+    return xml;
+}
+
+// A run that failed before any line could (the script cannot be read) gets
+// one case for the script, with what the log said of it.
+void add_script_error(bool success) {
+    if (success || count_of(Outcome::FAILED) != 0 || count_of(Outcome::ERROR) != 0) return;
+    LineRecord script;
+    script.text = "the script " + record->script;
+    script.outcome = Outcome::ERROR;
+    script.printed = record->printed;
+    record->lines.push_back(std::move(script));
+}
+
+bool write_document(const std::string& xml) {
+    const bool written = std::fwrite(xml.data(), 1, xml.size(), record->file.stream) == xml.size();
+    return finish_aside(record->file, written);
+}
+
+RunRecord& the_record() {
+    static RunRecord run;
+    return run;
+}
+
+}  // namespace
+
+ReportOption take_report_option(int argc, char** argv, int& index) {
+    const char* arg = argv[index];
+    const std::size_t length = std::strlen(OPTION);
+    if (std::strncmp(arg, OPTION, length) != 0) return ReportOption::NOT_THIS;
+    const char* value = nullptr;
+    if (arg[length] == '=') {
+        value = arg + length + 1;
+    } else if (arg[length] != '\0') {
+        return ReportOption::NOT_THIS;
+    } else if (index + 1 < argc) {
+        value = argv[++index];
+    }
+    if (value == nullptr || *value == '\0') {
+        print_msg("option %s needs a file name: %s FILE\n", OPTION, OPTION);
+        return ReportOption::REFUSED;
+    }
+    if (record != nullptr) {
+        print_msg("option %s is given more than once\n", OPTION);
+        return ReportOption::REFUSED;
+    }
+    record = &the_record();
+    record->path = value;
+    return ReportOption::TAKEN;
+}
+
+bool report_wanted() { return record != nullptr; }
+
+bool report_begins(const char* script) {
+    if (record == nullptr) return true;
+    if (!open_aside(record->file, platform::full_path(record->path.c_str()))) {
+        print_system_error();
+        print_msg("can't open report file \"%s\"\n", record->path.c_str());
+        return false;
+    }
+    record->script = script;
+    record->started = platform::local_time();
+    record->run_start = Clock::now();
+    copy_output_to(keep_output);
+    return true;
+}
+
+void report_line_begins(const std::string& text) {
+    if (record == nullptr) return;
+    LineRecord line;
+    line.line_number = script_position.line_number;
+    line.text = text;
+    record->lines.push_back(std::move(line));
+    record->current = record->lines.size() - 1;
+    record->line_start = Clock::now();
+}
+
+void report_line_ends(bool succeeded) {
+    if (record == nullptr || record->current == NO_CASE) return;
+    LineRecord& line = record->lines[record->current];
+    line.seconds = seconds_since(record->line_start);
+    if (!succeeded) line.outcome = Outcome::FAILED;
+    record->current = NO_CASE;
+}
+
+void report_unreached_line(int line_number, const std::string& text) {
+    if (record == nullptr) return;
+    LineRecord line;
+    line.line_number = line_number;
+    line.text = text;
+    line.outcome = Outcome::SKIPPED;
+    record->lines.push_back(std::move(line));
+}
+
+void report_interrupt_begins() {
+    if (record == nullptr) return;
+    // The line the log names: the one whose walk the interrupt cut short, the
+    // one not begun because of it, or where the script ended.
+    std::size_t named = NO_CASE;
+    for (std::size_t i = 0; i < record->lines.size(); ++i) {
+        if (record->lines[i].line_number == script_position.line_number) named = i;
+    }
+    if (named == NO_CASE) {
+        LineRecord line;
+        line.line_number = script_position.line_number;
+        record->lines.push_back(std::move(line));
+        named = record->lines.size() - 1;
+    }
+    record->lines[named].outcome = Outcome::ERROR;
+    record->current = named;
+}
+
+void report_interrupt_ends() {
+    if (record != nullptr) record->current = NO_CASE;
+}
+
+bool finish_report(bool success) {
+    if (record == nullptr || record->file.stream == nullptr) return true;
+    copy_output_to(nullptr);
+    add_script_error(success);
+    if (write_document(report_document())) return true;
+    print_msg("can't write report file \"%s\"\n", record->path.c_str());
+    return false;
+}
