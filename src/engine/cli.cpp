@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/check.h"
 #include "engine/messages.h"
 #include "engine/script.h"
 #include "platform/platform.h"
@@ -50,9 +51,14 @@ int usage_error() {
 
 int run_command_line(int argc, char** argv) {
     const char* script = nullptr;
+    bool check_only = false;
     if (argc < 2) return usage_error();
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
+        if (std::strcmp(arg, "--check") == 0) {
+            check_only = true;
+            continue;
+        }
         if (arg[0] != '-') {
             if (script) return usage_error();
             script = arg;
@@ -77,6 +83,7 @@ int run_command_line(int argc, char** argv) {
         }
     }
     if (!script) return usage_error();
+    if (check_only) return check_script(script);
     platform::install_interrupt_handlers();
     return run_script(script);
 }

@@ -11,10 +11,13 @@ ScriptPosition script_position;
 
 namespace {
 
+int muted_depth = 0;
+
 // Formatted first, then written whole: the platform layer decides how the
 // log's bytes reach standard output.
 void print_formatted(const char* format, va_list args) TARVIK_PRINTF(1, 0);
 void print_formatted(const char* format, va_list args) {
+    if (muted_depth != 0) return;
     va_list again;
     va_copy(again, args);
     char small[512];
@@ -31,6 +34,9 @@ void print_formatted(const char* format, va_list args) {
 }
 
 }  // namespace
+
+MutedOutput::MutedOutput() { ++muted_depth; }
+MutedOutput::~MutedOutput() { --muted_depth; }
 
 void print_msg(const char* format, ...) {
     va_list args;
