@@ -30,7 +30,7 @@ int check_pbr_file(const std::string& path) {
 
 int build_exe_check(ParamList& params) {
     const std::string& icon = params[1];
-    int fine = parse_exe_types(params[3]) >= 0;
+    int fine = parse_exe_types(params[3]) >= 0 ? 1 : 0;
     if (session_state.library_list.empty()) fine = fail("no library list\n");
     if (!check_pbr_file(params[2])) fine = 0;
     if (!icon.empty() && !check_present(icon, "can't find ICON file", ".")) fine = 0;

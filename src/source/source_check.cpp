@@ -36,12 +36,16 @@ int check_listed_object(const char* object_path, const char* library_path, int) 
         if (check.missing_ok) return 1;
         if (check.missing_library != library) {
             check.missing_library = library;
-            check.fine = fail("can't find library \"%s\".\n", library_path) != 0;
+            fail("can't find library \"%s\".\n", library_path);
+            check.fine = false;
         }
     }
     const std::string object = object_path;
     if (!checked_path_present(object)) {
-        if (!check.missing_ok) check.fine = fail("can't find file \"%s\".\n", object_path) != 0;
+        if (!check.missing_ok) {
+            fail("can't find file \"%s\".\n", object_path);
+            check.fine = false;
+        }
         return 1;
     }
     if (platform::path_exists(object_path) && !check_export_file(object)) check.fine = false;
