@@ -24,8 +24,8 @@ struct CheckState {
     CheckedTextForm text_form = CheckedTextForm::UNKNOWN;
     // After a "sys" line any file may be there or not.
     bool anything_unforeseen = false;
-    std::set<std::string> made;            // full paths of files earlier lines make
-    std::vector<std::string> unforeseen;   // full paths of directories an export writes into
+    std::set<std::string> made;           // full paths of files earlier lines make
+    std::vector<std::string> unforeseen;  // full paths of directories an export writes into
 };
 CheckState state;
 
@@ -158,9 +158,7 @@ int check_present(const std::string& path, const char* what, const char* end) {
     return fail("%s \"%s\"%s\n", what, path.c_str(), end);
 }
 
-int check_library(const std::string& path) {
-    return check_present(path, "library", " not found");
-}
+int check_library(const std::string& path) { return check_present(path, "library", " not found"); }
 
 int check_each_file(const std::string& pattern, PathCheck check, void* user_data) {
     std::vector<platform::FoundFile> found;
