@@ -20,6 +20,7 @@ namespace {
 // What the lines checked so far tell.
 struct CheckState {
     bool session_open = false;
+    bool begun_in_session = false;  // the last "session begin" came within a session
     int block_line = 0;  // the line of an open "set liblist begin"; 0 when none is open
     CheckedTextForm text_form = CheckedTextForm::UNKNOWN;
     // After a "sys" line any file may be there or not.
@@ -75,7 +76,10 @@ int check_line(const std::string& line) {
         return 1;
     }
     // A wrong "session begin" line is one problem, not one on every later line.
-    if (match_command(line, command_table()[0].name)) state.session_open = true;
+    if (match_command(line, command_table()[0].name)) {
+        state.begun_in_session = state.session_open;
+        state.session_open = true;
+    }
     return check_command_line(line, state.session_open);
 }
 
@@ -187,7 +191,8 @@ int check_apply_library_list() {
 // ---- the engine's own commands ----------------------------------------------
 
 int session_begin_check(ParamList&) {
-    state.session_open = true;
+    // The run's loader refuses a second library while one is loaded.
+    if (state.begun_in_session) return fail("please stop session before starting new one.\n");
     std::optional<OrcaTextForm> form;
     if (!text_form_override(form)) return 0;
     if (!form) {
