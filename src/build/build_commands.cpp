@@ -36,6 +36,10 @@ int report_missing_resource(const std::string& resource, const std::string& pbr_
                 pbr_path.c_str());
 }
 
+bool resource_exists(const std::string& line) {
+    return platform::path_exists(line.c_str()) || pbr_entry_exists(line);
+}
+
 bool hand_over_exe_info() {
     if (!session_state.exe_info) return true;
     ExeInfo record = exe_info_record(*session_state.exe_info);
@@ -69,6 +73,13 @@ bool build_separate_libraries(std::int32_t flags, std::vector<std::int32_t>& lib
 
 }  // namespace
 
+std::int32_t dynamic_library_flags(const std::string& kind) {
+    if (kind == "dll") return BUILD_MACHINE_CODE;
+    if (kind == "pbd") return 0;
+    report_wrong_exe_type(kind);
+    return -1;
+}
+
 std::int32_t rebuild_type(const std::string& word) {
     if (word == "full") return REBUILD_FULL;
     if (word == "incremental") return REBUILD_INCREMENTAL;
@@ -96,26 +107,40 @@ std::int32_t parse_exe_types(const std::string& text) {
 
 int validate_pbr(const std::string& path, bool wide_edition) {
     if (path.empty()) return 1;
+    return check_pbr_resources(path, wide_edition, resource_exists, false);
+}
+
+int check_pbr_resources(const std::string& path, bool wide_edition, PbrResourceCheck present,
+                        bool every) {
     platform::TextFile file;
     if (!open_list_file(file, path.c_str(), wide_edition, "can't find PBR file", ".")) return 0;
+    int fine = 1;
     std::string line;
     // Pieces of a longer line are checked as lines of their own.
     while (read_script_line(file, line)) {
         cut_at_nul(line);
         cut_trailing_blanks(line);
-        if (platform::path_exists(line.c_str())) continue;
-        if (!pbr_entry_exists(line)) return report_missing_resource(line, path);
+        if (present(line)) continue;
+        fine = report_missing_resource(line, path);
+        if (!every) return fine;
     }
-    return 1;
+    return fine;
+}
+
+bool split_pbr_entry(const std::string& line, std::string& library, std::string& entry) {
+    std::size_t open = line.rfind('(');
+    if (open == std::string::npos) return false;
+    std::size_t close = line.find(')', open);
+    if (close == std::string::npos || close != line.size() - 1) return false;
+    library = line.substr(0, open);
+    entry = line.substr(open + 1, close - open - 1);
+    return true;
 }
 
 int pbr_entry_exists(const std::string& line) {
-    std::size_t open = line.rfind('(');
-    if (open == std::string::npos) return 0;
-    std::size_t close = line.find(')', open);
-    if (close == std::string::npos || close != line.size() - 1) return 0;
-    std::string library = line.substr(0, open);
-    std::string entry = line.substr(open + 1, close - open - 1);
+    std::string library;
+    std::string entry;
+    if (!split_pbr_entry(line, library, entry)) return 0;
     EntryInfo info;
     return orca_succeeded(
         orca_entry_information(library.c_str(), entry.c_str(), PBR_ENTRY_TYPE, &info));
@@ -152,14 +177,8 @@ int build_exe_command(ParamList& params) {
 int build_library_command(ParamList& params) {
     const std::string& library = params[0];
     const std::string& pbr = params[1];
-    const std::string& kind = params[2];
-    std::int32_t flags = 0;
-    if (kind == "dll") {
-        flags = BUILD_MACHINE_CODE;
-    } else if (kind != "pbd") {
-        report_wrong_exe_type(kind);
-        return 0;
-    }
+    std::int32_t flags = dynamic_library_flags(params[2]);
+    if (flags < 0) return 0;
     if (!validate_pbr(pbr, session_is_wide())) return 0;
     return orca_succeeded(orca_dynamic_library_create(library.c_str(), pbr.c_str(), flags));
 }

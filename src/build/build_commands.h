@@ -25,6 +25,10 @@ std::int32_t rebuild_type(const std::string& word);
 // after naming the first word that is not a type.
 std::int32_t parse_exe_types(const std::string& text);
 
+// The build flags of "build library"'s last word, pbd or dll, or -1 after
+// naming another word.
+std::int32_t dynamic_library_flags(const std::string& kind);
+
 // 1 when every line of the PBR file at `path` names an existing file or
 // directory, or a DataWindow written library(entry); an empty path names no
 // file and passes. Otherwise 0 after naming the first missing resource, or
@@ -32,6 +36,18 @@ std::int32_t parse_exe_types(const std::string& text);
 // decoded as `wide_edition` says, see source/list_text.h). Lines are read
 // in pieces of at most 4095 bytes, like script lines.
 int validate_pbr(const std::string& path, bool wide_edition);
+
+// Whether a PBR line names a resource that is there.
+using PbrResourceCheck = bool (*)(const std::string& line);
+
+// The PBR file at `path` read as validate_pbr reads it, each line handed to
+// `present`; a line it refuses is named as missing, and only the first one
+// unless `every`. 1 when every line passed.
+int check_pbr_resources(const std::string& path, bool wide_edition, PbrResourceCheck present,
+                        bool every);
+
+// Splits a PBR line of the form library(entry); false for any other line.
+bool split_pbr_entry(const std::string& line, std::string& library, std::string& entry);
 
 // 1 when `line` has the form library(entry) and the library holds a
 // DataWindow of that name; the library's error is printed when it does not.

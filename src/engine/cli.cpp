@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/check.h"
 #include "engine/messages.h"
 #include "engine/report.h"
 #include "engine/script.h"
@@ -51,9 +52,14 @@ int usage_error() {
 
 int run_command_line(int argc, char** argv) {
     const char* script = nullptr;
+    bool check_only = false;
     if (argc < 2) return usage_error();
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
+        if (std::strcmp(arg, "--check") == 0) {
+            check_only = true;
+            continue;
+        }
         if (ReportOption report = take_report_option(argc, argv, i);
             report != ReportOption::NOT_THIS) {
             if (report == ReportOption::TAKEN) continue;
@@ -84,6 +90,13 @@ int run_command_line(int argc, char** argv) {
         }
     }
     if (!script) return usage_error();
+    if (check_only && report_wanted()) {
+        // A check runs nothing, so there is no run to report on.
+        print_msg("--report cannot be used with --check\n");
+        flush_output();
+        return EXIT_FAILED;
+    }
+    if (check_only) return check_script(script);
     platform::install_interrupt_handlers();
     return run_script(script);
 }

@@ -1,12 +1,16 @@
 #include "engine/commands.h"
 
+#include <iterator>
 #include <string>
 
+#include "build/build_check.h"
 #include "build/build_commands.h"
 #include "build/exe_info_commands.h"
+#include "engine/check.h"
 #include "engine/messages.h"
 #include "engine/text.h"
 #include "engine/utility_commands.h"
+#include "entries/entries_check.h"
 #include "entries/library_commands.h"
 #include "entries/regenerate.h"
 #include "orca/session.h"
@@ -14,6 +18,7 @@
 #include "source/export.h"
 #include "source/import.h"
 #include "source/object_list.h"
+#include "source/source_check.h"
 #include "target/target_commands.h"
 
 namespace {
@@ -50,6 +55,54 @@ constexpr CommandEntry COMMANDS[] = {
     {"profile string", profile_string_command, 3},
     {"profile exeinfo", profile_exeinfo_command, 2},
 };
+
+// What --check does for each row of COMMANDS, in the same order; a null check
+// means the parameters need nothing beyond their count.
+struct CommandCheckEntry {
+    const char* name;
+    CommandCheck check;
+};
+
+constexpr CommandCheckEntry CHECKS[] = {
+    {"session begin", session_begin_check},
+    {"session end", session_end_check},
+    {"copy item", copy_item_check},
+    {"set application", set_application_check},
+    {"library create", library_create_check},
+    {"build app", nullptr},
+    {"build exe", build_exe_check},
+    {"build library", build_library_check},
+    {"sys", sys_check},
+    {"timestamp", nullptr},
+    {"delete item", delete_item_check},
+    {"echo", nullptr},
+    {"delete duplex", delete_duplex_check},
+    {"regenerate", regenerate_check},
+    {"regenerateall", nullptr},
+    {"export", export_check},
+    {"import moveok", import_moveok_check},
+    {"import move", import_check},
+    {"import pbg2pbl any", import_pbg2pbl_any_check},
+    {"import pbg2pbl", import_pbg2pbl_check},
+    {"import", import_check},
+    {"cd", cd_check},
+    {"target create lib", target_create_lib_check},
+    {"target import any", target_import_any_check},
+    {"target import", target_import_check},
+    {"target set app", target_set_app_check},
+    {"target set liblist", target_set_liblist_check},
+    {"set exeinfo property", set_exeinfo_property_command},
+    {"profile string", profile_string_check},
+    {"profile exeinfo", profile_exeinfo_check},
+};
+
+constexpr bool checks_follow_commands() {
+    if (std::size(CHECKS) != std::size(COMMANDS)) return false;
+    for (std::size_t row = 0; row < std::size(COMMANDS); ++row)
+        if (std::string_view(CHECKS[row].name) != COMMANDS[row].name) return false;
+    return true;
+}
+static_assert(checks_follow_commands(), "CHECKS must name the rows of COMMANDS in their order");
 
 const CommandEntry* find_command(std::string_view line, std::size_t& params_at) {
     for (const CommandEntry& entry : COMMANDS) {
@@ -92,4 +145,21 @@ int dispatch_command(std::string_view line) {
         return fail("wrong parm count=%i for command \"%s\"\n", count, command->name);
     ParamList params = build_params(text, count);
     return command->handler(params);
+}
+
+int check_command_line(std::string_view line, bool session_open) {
+    std::size_t params_at = 0;
+    const CommandEntry* command = find_command(line, params_at);
+    if (!command) return fail("unknown command: %s\n", std::string(line).c_str());
+    int fine = 1;
+    if (command != &COMMANDS[0] && !session_open) fine = report_no_session();
+
+    std::string_view text = line.substr(params_at);
+    int count = param_count(text);
+    if (count != command->expected_count)
+        return fail("wrong parm count=%i for command \"%s\"\n", count, command->name);
+    const CommandCheck check = CHECKS[command - COMMANDS].check;
+    if (check == nullptr) return fine;
+    ParamList params = build_params(text, count);
+    return check(params) && fine;
 }

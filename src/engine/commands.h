@@ -24,3 +24,8 @@ std::optional<std::size_t> match_command(std::string_view line, std::string_view
 
 // Runs one script line (already stripped of surrounding blanks and line ends).
 int dispatch_command(std::string_view line);
+
+// --check's reading of one script line (as dispatch_command takes it): the
+// command, the session, the parameter count, then the command's own check.
+// 1 when it found no problem; every problem found is printed.
+int check_command_line(std::string_view line, bool session_open);

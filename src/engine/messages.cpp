@@ -11,6 +11,8 @@ ScriptPosition script_position;
 
 namespace {
 
+int muted_depth = 0;
+
 OutputCopy output_copy = nullptr;
 
 // Standard output first, then the copy, if any.
@@ -23,6 +25,7 @@ void write_text(std::string_view text) {
 // log's bytes reach standard output.
 void print_formatted(const char* format, va_list args) TARVIK_PRINTF(1, 0);
 void print_formatted(const char* format, va_list args) {
+    if (muted_depth != 0) return;
     va_list again;
     va_copy(again, args);
     char small[512];
@@ -39,6 +42,9 @@ void print_formatted(const char* format, va_list args) {
 }
 
 }  // namespace
+
+MutedOutput::MutedOutput() { ++muted_depth; }
+MutedOutput::~MutedOutput() { --muted_depth; }
 
 void print_msg(const char* format, ...) {
     va_list args;

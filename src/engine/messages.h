@@ -43,6 +43,15 @@ void print_system_error();
 using OutputCopy = void (*)(std::string_view text);
 void copy_output_to(OutputCopy copy);
 
+// While one of these lives, nothing is printed: --check reads a file with a
+// reader whose verdict alone it needs.
+struct MutedOutput {
+    MutedOutput();
+    ~MutedOutput();
+    MutedOutput(const MutedOutput&) = delete;
+    MutedOutput& operator=(const MutedOutput&) = delete;
+};
+
 // Pushes everything printed so far out, before another process or a key
 // wait can interleave with it.
 void flush_output();

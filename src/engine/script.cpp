@@ -16,11 +16,6 @@ bool wait_at_end = false;
 
 namespace {
 
-constexpr const char* LIBLIST_BEGIN = "set liblist begin";
-constexpr const char* LIBLIST_END = "set liblist end";
-// A line may hold at most this many characters, its line feed included.
-constexpr std::size_t MAX_LINE_LENGTH = 4000;
-
 // State of the reader while one script runs.
 struct ScriptRun {
     bool in_liblist_block = false;
@@ -88,20 +83,6 @@ bool run_lines(platform::TextFile& file) {
     return true;
 }
 
-// Makes the script's directory current and fills script_name; `script_file`
-// is the script's path as resolved before the change.
-void enter_script_dir(const char* path, const std::string& script_file) {
-    std::size_t separator = last_path_separator(path);
-    if (separator != std::string::npos && separator != 0)
-        platform::set_current_dir(std::string(path, separator).c_str());
-
-    std::vector<platform::FoundFile> found;
-    if (platform::find_files(script_file.c_str(), found))
-        script_position.script_name = found.front().name;
-    else
-        script_position.script_name = "Wrong filename!";
-}
-
 void update_title(const char* prefix) {
     std::string title = prefix + script_position.script_name + " - tarvik";
     platform::set_console_title(title.c_str());
@@ -129,21 +110,6 @@ void report_script_text_error(const char* path, const ScriptTextError& error) {
     }
 }
 
-// A script behind a byte-order mark is read from its decoded text; one
-// without is read from the file as it stands, as it always was.
-bool use_marked_script(platform::TextFile& file, const char* path, const char* shown_path) {
-    std::string bytes;
-    if (!read_marked_file(path, bytes) || !has_byte_order_mark(bytes)) return true;
-    std::string text;
-    ScriptTextError error;
-    if (!decode_marked_script(bytes, text, error)) {
-        report_script_text_error(shown_path, error);
-        return false;
-    }
-    platform::use_text(file, std::move(text));
-    return true;
-}
-
 // The line of an interrupted run, with the position where it stopped: the
 // line not begun, or the one whose walk was cut short.
 bool report_interrupt() {
@@ -169,6 +135,35 @@ int finish_script(bool success) {
 }
 
 }  // namespace
+
+// Makes the script's directory current and fills script_name; `script_file`
+// is the script's path as resolved before the change.
+void enter_script_dir(const char* path, const std::string& script_file) {
+    std::size_t separator = last_path_separator(path);
+    if (separator != std::string::npos && separator != 0)
+        platform::set_current_dir(std::string(path, separator).c_str());
+
+    std::vector<platform::FoundFile> found;
+    if (platform::find_files(script_file.c_str(), found))
+        script_position.script_name = found.front().name;
+    else
+        script_position.script_name = "Wrong filename!";
+}
+
+// A script behind a byte-order mark is read from its decoded text; one
+// without is read from the file as it stands, as it always was.
+bool use_marked_script(platform::TextFile& file, const char* path, const char* shown_path) {
+    std::string bytes;
+    if (!read_marked_file(path, bytes) || !has_byte_order_mark(bytes)) return true;
+    std::string text;
+    ScriptTextError error;
+    if (!decode_marked_script(bytes, text, error)) {
+        report_script_text_error(shown_path, error);
+        return false;
+    }
+    platform::use_text(file, std::move(text));
+    return true;
+}
 
 int run_script(const char* path) {
     // A relative path names the file as seen from where the program started.

@@ -105,6 +105,10 @@ OrcaTextForm guessed_text_form(platform::Module m) {
 
 }  // namespace
 
+bool text_form_override(std::optional<OrcaTextForm>& form) {
+    return read_text_form_override(form);
+}
+
 int bind_orca(const char* path) {
     if (session_state.orca_module) return fail("please stop session before starting new one.\n");
     std::optional<OrcaTextForm> requested;

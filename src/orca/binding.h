@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "orca/orca_api.h"
+#include "orca/session.h"
 
 // One pointer per export, filled by bind_orca. An optional export the library
 // lacks is bound to a stub that halts the program when a command reaches it.
@@ -55,6 +57,10 @@ extern OrcaWideEntryPoints orca_wide;
 
 // The environment variable that overrides the guess of the text form.
 inline constexpr const char* ORCA_TEXT_VARIABLE = "TARVIK_ORCA_TEXT";
+
+// The text form that the override variable names, left unset when it is
+// unset or empty; false after saying why its value names no text form.
+bool text_form_override(std::optional<OrcaTextForm>& form);
 
 // Loads the library at `path`, decides the session's text form (the
 // override variable, else whether the library exports the wide generation's

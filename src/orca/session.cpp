@@ -14,8 +14,10 @@ ExeInfo exe_info_record(const ExeInfoTexts& texts) {
 
 int require_session() {
     if (session_state.session_handle != 0) return 1;
-    return fail("session not started. use command \"session begin\".\n");
+    return report_no_session();
 }
+
+int report_no_session() { return fail("session not started. use command \"session begin\".\n"); }
 
 bool session_is_wide() { return session_state.text_form == OrcaTextForm::utf16; }
 

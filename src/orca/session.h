@@ -54,6 +54,8 @@ extern SessionState session_state;
 
 // 1 while an ORCA session is open; otherwise says so and gives 0.
 int require_session();
+// What require_session says without a session; gives 0.
+int report_no_session();
 
 // Whether the loaded library is of the wide generation, its texts crossing
 // as UTF-16.

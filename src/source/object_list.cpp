@@ -73,6 +73,11 @@ int read_object_list(const char* pbg_path, bool wide_edition, const char* librar
     if (platform::interrupted()) return 0;
     // Opening prints nothing, so the file is named before any complaint about it.
     print_msg("\t%s\n", pbg_path);
+    return walk_object_list(pbg_path, wide_edition, library_directory, handler, options);
+}
+
+int walk_object_list(const char* pbg_path, bool wide_edition, const char* library_directory,
+                     ObjectHandler handler, int options) {
     platform::TextFile file;
     if (!open_list_file(file, pbg_path, wide_edition, "can't open PBG file", "")) return 0;
     const std::string library_path = library_path_for(pbg_path, library_directory);

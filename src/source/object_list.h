@@ -20,6 +20,10 @@ using ObjectHandler = int (*)(const char* object_path, const char* library_path,
 int read_object_list(const char* pbg_path, bool wide_edition, const char* library_directory,
                      ObjectHandler handler, int options);
 
+// read_object_list without naming the PBG file first.
+int walk_object_list(const char* pbg_path, bool wide_edition, const char* library_directory,
+                     ObjectHandler handler, int options);
+
 // The handler of every caller: import_source_file of the object into the library.
 int import_object(const char* object_path, const char* library_path, int options);
 

@@ -1,5 +1,6 @@
 #include "target/target_commands.h"
 
+#include "engine/check.h"
 #include "engine/messages.h"
 #include "engine/text.h"
 #include "entries/library_commands.h"
@@ -9,6 +10,7 @@
 #include "platform/platform.h"
 #include "source/import.h"
 #include "source/object_list.h"
+#include "source/source_check.h"
 #include "source/unchanged_import.h"
 #include "target/target_file.h"
 
@@ -155,3 +157,98 @@ int target_import_command(ParamList& params) {
 int target_import_any_command(ParamList& params) {
     return run_target_import(params, IMPORT_COMPILE_ERRORS_OK | IMPORT_MISSING_OK);
 }
+
+// ---- --check (see engine/check.h) --------------------------------------------
+
+namespace {
+
+// The target file at `path` read as the commands read it, each value handed
+// to `handler`; a target file that an earlier line may make is passed over.
+int check_target_file(const std::string& path, TargetHandler handler, void* user_data) {
+    if (!platform::path_exists(path.c_str()) && checked_path_present(path)) return 1;
+    return read_target_file(path, checked_wide_lists(), handler, user_data);
+}
+
+// What a check found in the values of a target file; the reading goes on.
+struct TargetCheck {
+    bool fine = true;
+    std::string source_directory;  // target import's
+    bool missing_ok = false;       // target import any's
+};
+
+int note_target_library(int keyword, const std::string& value,
+                        const std::string& target_directory, void*) {
+    if (keyword == KEYWORD_LIBLIST) check_note_made(join_path(target_directory, value));
+    return 1;
+}
+
+int check_target_list_line(int keyword, const std::string& value,
+                           const std::string& target_directory, void* user_data) {
+    if (keyword != KEYWORD_LIBLIST) return 1;
+    TargetCheck& check = *static_cast<TargetCheck*>(user_data);
+    if (!add_liblist_line(escaped_for_list_line(target_directory) + "\\" + value))
+        check.fine = false;
+    return 1;
+}
+
+int check_target_application(int keyword, const std::string& value,
+                             const std::string& target_directory, void* user_data) {
+    TargetCheck& check = *static_cast<TargetCheck*>(user_data);
+    AppSettings settings;
+    if (keyword == KEYWORD_APPNAME && !take_application_name(settings, value)) check.fine = false;
+    if (keyword == KEYWORD_APPLIB) {
+        if (!take_application_library(settings, value, target_directory) ||
+            !check_library(settings.library_path))
+            check.fine = false;
+    }
+    return 1;
+}
+
+int check_target_import(int keyword, const std::string& value,
+                        const std::string& target_directory, void* user_data) {
+    if (keyword != KEYWORD_LIBLIST || !ends_with_ignoring_case(value, ".pbl")) return 1;
+    TargetCheck& check = *static_cast<TargetCheck*>(user_data);
+    std::string pbg_path = object_list_path(check.source_directory, value);
+    std::string directory = library_directory(target_directory, value);
+    if (!check_object_list(pbg_path, directory, check.missing_ok)) check.fine = false;
+    return 1;
+}
+
+int run_target_check(const std::string& path, TargetHandler handler, TargetCheck& check) {
+    return check_target_file(path, handler, &check) && check.fine;
+}
+
+int target_import_check_with(ParamList& params, bool missing_ok) {
+    strip_trailing_separator(params[1]);
+    TargetCheck check;
+    check.source_directory = params[1];
+    check.missing_ok = missing_ok;
+    return run_target_check(params[0], check_target_import, check);
+}
+
+}  // namespace
+
+int target_create_lib_check(ParamList& params) {
+    return check_target_file(params[0], note_target_library, nullptr);
+}
+
+int target_set_liblist_check(ParamList& params) {
+    if (!begin_library_list()) return 0;
+    if (!platform::path_exists(params[0].c_str()) && checked_path_present(params[0])) {
+        // Made by an earlier line: its libraries cannot be known.
+        session_state.list_applied = true;
+        return 1;
+    }
+    TargetCheck check;
+    if (!run_target_check(params[0], check_target_list_line, check)) return 0;
+    return check_apply_library_list();
+}
+
+int target_set_app_check(ParamList& params) {
+    TargetCheck check;
+    return run_target_check(params[0], check_target_application, check);
+}
+
+int target_import_check(ParamList& params) { return target_import_check_with(params, false); }
+
+int target_import_any_check(ParamList& params) { return target_import_check_with(params, true); }

@@ -16,3 +16,11 @@ int target_import_command(ParamList& params);
 // target import any TARGET-FILE, SOURCE-DIRECTORY: missing libraries and
 // export files are passed over.
 int target_import_any_command(ParamList& params);
+
+// Their --check (see engine/check.h): the target file read as the command
+// reads it, and what its values name looked for.
+int target_create_lib_check(ParamList& params);
+int target_set_liblist_check(ParamList& params);
+int target_set_app_check(ParamList& params);
+int target_import_check(ParamList& params);
+int target_import_any_check(ParamList& params);

@@ -6,6 +6,8 @@ A script example is a fenced block whose info string starts with "tvk":
     ```tvk          the script ends in OK with exit code 0
     ```tvk fail     the script shows a failure on purpose: its last line
                     fails, and it ends in FAIL with exit code 1
+    ```tvk check    tarvik --check of the script ends as its run does (with
+                    "fail": in FAIL, naming the last line), before it runs
 
 Other fences (logs, shell commands, file contents) are not looked at.
 
@@ -45,6 +47,7 @@ class Example:
     def __init__(self, line, words):
         self.line = line
         self.expect_fail = "fail" in words
+        self.check_first = "check" in words
         self.lines = []
 
 
@@ -62,7 +65,7 @@ def read_examples(readme):
                 in_fence = True
                 words = fence.group(1).split()
                 if words and words[0] == "tvk":
-                    unknown = [w for w in words[1:] if w != "fail"]
+                    unknown = [w for w in words[1:] if w not in ("fail", "check")]
                     if unknown:
                         raise ValueError("line %d: unknown word %r after tvk" % (number, unknown[0]))
                     current = Example(number, words[1:])
@@ -78,13 +81,14 @@ def read_examples(readme):
     return examples
 
 
-def run_script(options, work, lines):
-    """Runs `lines` as a script in `work`: the exit code and the output."""
+def run_script(options, work, lines, flags=()):
+    """Runs `lines` as a script in `work`, with the options in `flags`: the
+    exit code and the output."""
     with open(os.path.join(work, SCRIPT), "w", encoding="utf-8", newline="\r\n") as f:
         f.write("\n".join(lines) + "\n")
     # Named relative to the folder it runs in, so that a launcher needs no
     # translation of the path.
-    argv = shlex.split(options.launcher) + [options.tarvik, SCRIPT]
+    argv = shlex.split(options.launcher) + [options.tarvik] + list(flags) + [SCRIPT]
     for _ in range(2):
         done = subprocess.run(argv, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                               stdin=subprocess.DEVNULL, timeout=TIMEOUT_SECONDS)
@@ -152,6 +156,13 @@ def main(argv):
             runs += 1
             work = os.path.join(scratch, "run-%d" % runs)
             shutil.copytree(prepared, work)
+            if example.check_first:
+                code, output = run_script(options, work, lines, ["--check"])
+                if not ended_as(code, output, lines, example.expect_fail):
+                    problems.append("the example at %s line %d, %s, checked with --check, "
+                                    "should end in %s; it ended with exit code %d:\n%s" % (
+                                        os.path.basename(options.readme), example.line, label,
+                                        "FAIL" if example.expect_fail else "OK", code, output))
             code, output = run_script(options, work, lines)
             if not ended_as(code, output, lines, example.expect_fail):
                 problems.append("the example at %s line %d, %s, should end in %s; "

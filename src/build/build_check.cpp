@@ -1,0 +1,54 @@
+#include "build/build_check.h"
+
+#include "build/build_commands.h"
+#include "build/exe_info_commands.h"
+#include "engine/check.h"
+#include "engine/messages.h"
+#include "engine/text.h"
+#include "orca/session.h"
+#include "platform/platform.h"
+
+namespace {
+
+// A DataWindow named library(entry) is not looked up: only its library is
+// known without the ORCA library.
+bool resource_present(const std::string& line) {
+    if (checked_path_present(line)) return true;
+    std::string library;
+    std::string entry;
+    return split_pbr_entry(line, library, entry) && checked_path_present(library);
+}
+
+}  // namespace
+
+int check_pbr_file(const std::string& path) {
+    if (path.empty()) return 1;
+    if (!platform::path_exists(path.c_str()))
+        return check_present(path, "can't find PBR file", ".");
+    return check_pbr_resources(path, checked_wide_lists(), resource_present, true);
+}
+
+int build_exe_check(ParamList& params) {
+    const std::string& icon = params[1];
+    int fine = parse_exe_types(params[3]) >= 0 ? 1 : 0;
+    if (session_state.library_list.empty()) fine = fail("no library list\n");
+    if (!check_pbr_file(params[2])) fine = 0;
+    if (!icon.empty() && !check_present(icon, "can't find ICON file", ".")) fine = 0;
+    for (const LibListEntry& entry : session_state.library_list) {
+        if (entry.pbd_flag == 0 || !ends_with_ignoring_case(entry.library_path, ".pbl")) continue;
+        if (!check_pbr_file(entry.pbr_path)) fine = 0;
+    }
+    return fine;
+}
+
+int build_library_check(ParamList& params) {
+    int fine = check_library(params[0]);
+    if (!check_pbr_file(params[1])) fine = 0;
+    return dynamic_library_flags(params[2]) >= 0 && fine;
+}
+
+int profile_exeinfo_check(ParamList& params) {
+    int fine = check_ini_file(params[0]);
+    // Read as the run reads it; a later "build exe" hands it over.
+    return profile_exeinfo_command(params) && fine;
+}

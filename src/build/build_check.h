@@ -1,0 +1,14 @@
+// --check of the build and version-information commands (see engine/check.h).
+#pragma once
+
+#include <string>
+
+#include "engine/params.h"
+
+int build_exe_check(ParamList& params);
+int build_library_check(ParamList& params);
+int profile_exeinfo_check(ParamList& params);
+
+// The PBR file at `path` (none when empty): present, and every resource it
+// names present, a library(entry) line by its library alone.
+int check_pbr_file(const std::string& path);

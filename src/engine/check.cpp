@@ -1,0 +1,235 @@
+#include "engine/check.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/commands.h"
+#include "engine/line_reader.h"
+#include "engine/messages.h"
+#include "engine/script.h"
+#include "engine/text.h"
+#include "engine/utility_commands.h"
+#include "orca/binding.h"
+#include "orca/session.h"
+#include "orca/session_commands.h"
+#include "platform/platform.h"
+
+namespace {
+
+// What the lines checked so far tell.
+struct CheckState {
+    bool session_open = false;
+    bool begun_in_session = false;  // the last "session begin" came within a session
+    int block_line = 0;  // the line of an open "set liblist begin"; 0 when none is open
+    CheckedTextForm text_form = CheckedTextForm::UNKNOWN;
+    // After a "sys" line any file may be there or not.
+    bool anything_unforeseen = false;
+    std::set<std::string> made;           // full paths of files earlier lines make
+    std::vector<std::string> unforeseen;  // full paths of directories an export writes into
+};
+CheckState state;
+
+std::string directory_of_full(const std::string& full) {
+    std::size_t separator = last_path_separator(full);
+    return separator == std::string::npos ? std::string() : full.substr(0, separator);
+}
+
+bool is_unforeseen_directory(const std::string& directory) {
+    for (const std::string& unforeseen : state.unforeseen)
+        if (unforeseen == directory) return true;
+    return false;
+}
+
+bool has_wildcards(const std::string& pattern) {
+    return pattern.find_first_of("*?", path_name_start(pattern)) != std::string::npos;
+}
+
+// Whether a file made by an earlier line, or an unforeseen one, may match
+// `pattern`: one of that name, or any in its directory for a wildcard.
+bool may_match_later_file(const std::string& pattern) {
+    if (state.anything_unforeseen) return true;
+    const std::string full = platform::full_path(pattern.c_str());
+    const std::string directory = directory_of_full(full);
+    if (is_unforeseen_directory(directory)) return true;
+    if (!has_wildcards(pattern)) return state.made.count(full) != 0;
+    for (const std::string& made : state.made)
+        if (directory_of_full(made) == directory) return true;
+    return false;
+}
+
+int check_liblist_block_line(const std::string& line) {
+    if (line == LIBLIST_END) {
+        state.block_line = 0;
+        int fine = state.session_open ? 1 : report_no_session();
+        return check_apply_library_list() && fine;
+    }
+    if (session_state.list_applied)
+        return fail("you must restart session before setting new library list.\n");
+    return add_liblist_line(line);
+}
+
+int check_line(const std::string& line) {
+    if (state.block_line != 0) return check_liblist_block_line(line);
+    if (line == LIBLIST_BEGIN) {
+        state.block_line = script_position.line_number;
+        return 1;
+    }
+    // A wrong "session begin" line is one problem, not one on every later line.
+    if (match_command(line, command_table()[0].name)) {
+        state.begun_in_session = state.session_open;
+        state.session_open = true;
+    }
+    return check_command_line(line, state.session_open);
+}
+
+// Checks every line; gives the number of lines with a problem.
+int check_lines(platform::TextFile& file) {
+    int problems = 0;
+    bool continued = false;  // the last piece read ended inside a line
+    std::string line;
+    while (read_script_line(file, line)) {
+        // The pieces of an overlong line are one line of the script.
+        bool was_continued = continued;
+        continued = line.empty() || line.back() != '\n';
+        if (was_continued) continue;
+        ++script_position.line_number;
+        if (line.size() > MAX_LINE_LENGTH) {
+            fail("line is longer then 4000 symbols\n");
+            ++problems;
+            continue;
+        }
+        cut_at_nul(line);
+        trim_chars(line, LINE_BLANKS);
+        if (line.empty() || line[0] == '#') continue;
+        if (!check_line(line)) ++problems;
+    }
+    if (state.block_line != 0) {
+        script_position.line_number = state.block_line;
+        fail("\"%s\" without \"%s\"\n", LIBLIST_BEGIN, LIBLIST_END);
+        ++problems;
+    }
+    return problems;
+}
+
+}  // namespace
+
+int check_script(const char* path) {
+    state = CheckState();
+    std::string script_file = platform::full_path(path);
+    enter_script_dir(path, script_file);
+    script_position.line_number = 0;
+    bool success = false;
+    {
+        platform::TextFile file;
+        int error_number = 0;
+        if (platform::open_text(file, script_file.c_str(), error_number)) {
+            success = use_marked_script(file, script_file.c_str(), path) && check_lines(file) == 0;
+        } else {
+            print_system_error();
+            print_msg("can't open script file \"%s\". errno=%i\n", path, error_number);
+        }
+    }
+    session_state.library_list.clear();
+    session_state.list_applied = false;
+    print_msg(success ? "\nOK\n" : "\nFAIL\n");
+    flush_output();
+    return success ? 0 : 1;
+}
+
+CheckedTextForm checked_text_form() { return state.text_form; }
+
+bool checked_wide_lists() { return state.text_form == CheckedTextForm::WIDE; }
+
+bool checked_path_present(const std::string& path) {
+    if (platform::path_exists(path.c_str()) || state.anything_unforeseen) return true;
+    const std::string full = platform::full_path(path.c_str());
+    return state.made.count(full) != 0 || is_unforeseen_directory(directory_of_full(full));
+}
+
+void check_note_made(const std::string& path) {
+    state.made.insert(platform::full_path(path.c_str()));
+}
+
+void check_note_unforeseen(const std::string& directory) {
+    std::string full = platform::full_path(directory.empty() ? "." : directory.c_str());
+    while (full.size() > 1 && (full.back() == '/' || full.back() == '\\')) full.pop_back();
+    state.unforeseen.push_back(full);
+}
+
+int check_present(const std::string& path, const char* what, const char* end) {
+    if (checked_path_present(path)) return 1;
+    return fail("%s \"%s\"%s\n", what, path.c_str(), end);
+}
+
+int check_library(const std::string& path) { return check_present(path, "library", " not found"); }
+
+int check_each_file(const std::string& pattern, PathCheck check, void* user_data) {
+    std::vector<platform::FoundFile> found;
+    if (!platform::find_files(pattern.c_str(), found)) {
+        if (may_match_later_file(pattern)) return 1;
+        return fail("no files found for \"%s\"\n", pattern.c_str());
+    }
+    if (check == nullptr) return 1;
+    const std::string directory = pattern.substr(0, path_name_start(pattern));
+    int fine = 1;
+    for (const platform::FoundFile& file : found)
+        if (!check(directory + file.name, user_data)) fine = 0;
+    return fine;
+}
+
+int check_apply_library_list() {
+    const std::vector<LibListEntry>& list = session_state.library_list;
+    if (list.empty()) return fail("\"set liblist\" with empy library list\n");
+    int fine = 1;
+    for (const LibListEntry& entry : list)
+        if (!check_library(entry.library_path)) fine = 0;
+    session_state.list_applied = true;
+    return fine;
+}
+
+// ---- the engine's own commands ----------------------------------------------
+
+int session_begin_check(ParamList&) {
+    // The run's loader refuses a second library while one is loaded.
+    if (state.begun_in_session) return fail("please stop session before starting new one.\n");
+    std::optional<OrcaTextForm> form;
+    if (!text_form_override(form)) return 0;
+    if (!form) {
+        state.text_form = CheckedTextForm::UNKNOWN;
+    } else {
+        state.text_form =
+            *form == OrcaTextForm::utf16 ? CheckedTextForm::WIDE : CheckedTextForm::ANSI;
+    }
+    return 1;
+}
+
+int session_end_check(ParamList&) {
+    state.session_open = false;
+    session_state.library_list.clear();
+    session_state.list_applied = false;
+    return 1;
+}
+
+int sys_check(ParamList&) {
+    state.anything_unforeseen = true;
+    return 1;
+}
+
+int cd_check(ParamList& params) {
+    if (platform::set_current_dir(params[0].c_str()) || state.anything_unforeseen) return 1;
+    print_system_error();
+    return 0;
+}
+
+int check_ini_file(const std::string& path) {
+    // A bare name is read from the Windows directory, which is not looked into.
+    if (path_name_start(path) == 0) return 1;
+    return check_present(path, "can't find INI file", ".");
+}
+
+int profile_string_check(ParamList& params) {
+    int fine = check_ini_file(params[0]);
+    // The value is read as the run reads it, so later lines see it.
+    return profile_string_command(params) && fine;
+}

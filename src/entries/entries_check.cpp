@@ -1,0 +1,43 @@
+#include "entries/entries_check.h"
+
+#include "engine/check.h"
+#include "engine/messages.h"
+#include "entries/entry_types.h"
+
+int check_entry_type(const std::string& name) {
+    if (entry_type_index(name) >= 0) return 1;
+    // The run's message ends with the run; here more may follow it.
+    print_msg("\n");
+    return 0;
+}
+
+int library_create_check(ParamList& params) {
+    check_note_made(params[0]);
+    return 1;
+}
+
+int set_application_check(ParamList& params) {
+    return params[0].empty() ? 1 : check_library(params[0]);
+}
+
+int copy_item_check(ParamList& params) {
+    int fine = check_each_file(params[0], nullptr, nullptr);
+    if (!params[2].empty() && !check_entry_type(params[2])) fine = 0;
+    return check_library(params[3]) && fine;
+}
+
+int delete_item_check(ParamList& params) {
+    int fine = check_library(params[0]);
+    return check_entry_type(params[2]) && fine;
+}
+
+int delete_duplex_check(ParamList& params) {
+    int fine = check_library(params[0]);
+    return check_library(params[1]) && fine;
+}
+
+int regenerate_check(ParamList& params) {
+    int fine = params[0].empty() ? 1 : check_library(params[0]);
+    if (!params[2].empty() && !check_entry_type(params[2])) fine = 0;
+    return fine;
+}

@@ -1,0 +1,15 @@
+// --check of the library and entry commands (see engine/check.h).
+#pragma once
+
+#include "engine/params.h"
+
+int library_create_check(ParamList& params);
+int set_application_check(ParamList& params);
+int copy_item_check(ParamList& params);
+int delete_item_check(ParamList& params);
+int delete_duplex_check(ParamList& params);
+int regenerate_check(ParamList& params);
+
+// 1 when `name` is an entry type; otherwise the run's message on a line of
+// its own and 0.
+int check_entry_type(const std::string& name);

@@ -1,0 +1,118 @@
+#include "source/source_check.h"
+
+#include "engine/check.h"
+#include "engine/messages.h"
+#include "entries/entries_check.h"
+#include "platform/platform.h"
+#include "source/export_file.h"
+#include "source/import.h"
+#include "source/object_list.h"
+#include "source/wide_export_file.h"
+
+namespace {
+
+bool narrow_reader_accepts(const std::string& path) {
+    ExportDocument document;
+    return read_export_file(path.c_str(), document) != 0;
+}
+
+bool wide_reader_accepts(const std::string& path) {
+    WideExportDocument document;
+    return read_wide_export_file(path.c_str(), document) != 0;
+}
+
+// What one object-list check found; the walk itself always goes on.
+struct ObjectListCheck {
+    bool missing_ok = false;
+    bool fine = true;
+    std::string missing_library;  // reported once per list
+};
+ObjectListCheck* object_list_check = nullptr;
+
+int check_listed_object(const char* object_path, const char* library_path, int) {
+    ObjectListCheck& check = *object_list_check;
+    const std::string library = library_path;
+    if (!checked_path_present(library)) {
+        if (check.missing_ok) return 1;
+        if (check.missing_library != library) {
+            check.missing_library = library;
+            fail("can't find library \"%s\".\n", library_path);
+            check.fine = false;
+        }
+    }
+    const std::string object = object_path;
+    if (!checked_path_present(object)) {
+        if (!check.missing_ok) {
+            fail("can't find file \"%s\".\n", object_path);
+            check.fine = false;
+        }
+        return 1;
+    }
+    if (platform::path_exists(object_path) && !check_export_file(object)) check.fine = false;
+    return 1;
+}
+
+int check_import_file(const std::string& path, void*) { return check_export_file(path); }
+
+int check_listed_objects(const std::string& pbg_path, void* user_data) {
+    const std::string& library_directory = *static_cast<const std::string*>(user_data);
+    return check_object_list(pbg_path, library_directory, false);
+}
+
+int check_listed_objects_any(const std::string& pbg_path, void* user_data) {
+    const std::string& library_directory = *static_cast<const std::string*>(user_data);
+    return check_object_list(pbg_path, library_directory, true);
+}
+
+}  // namespace
+
+int check_export_file(const std::string& path) {
+    if (!platform::path_exists(path.c_str())) return check_present(path, "can't find file", ".");
+    switch (checked_text_form()) {
+        case CheckedTextForm::ANSI: return narrow_reader_accepts(path);
+        case CheckedTextForm::WIDE: return wide_reader_accepts(path);
+        case CheckedTextForm::UNKNOWN: break;
+    }
+    {
+        MutedOutput muted;
+        if (narrow_reader_accepts(path) || wide_reader_accepts(path)) return 1;
+    }
+    return narrow_reader_accepts(path);
+}
+
+int check_object_list(const std::string& pbg_path, const std::string& library_directory,
+                      bool missing_ok) {
+    if (!platform::path_exists(pbg_path.c_str()) && checked_path_present(pbg_path)) return 1;
+    ObjectListCheck check;
+    check.missing_ok = missing_ok;
+    object_list_check = &check;
+    int read = walk_object_list(pbg_path.c_str(), checked_wide_lists(), library_directory.c_str(),
+                                check_listed_object, 0);
+    object_list_check = nullptr;
+    return read && check.fine;
+}
+
+int import_check(ParamList& params) {
+    int fine = check_present(params[1], "can't find library", ".");
+    return check_each_file(params[0], check_import_file, nullptr) && fine;
+}
+
+int import_moveok_check(ParamList& params) {
+    int fine = check_present(params[1], "can't find library", ".");
+    return check_each_file(params[0], nullptr, nullptr) && fine;
+}
+
+int import_pbg2pbl_check(ParamList& params) {
+    return check_each_file(params[0], check_listed_objects, &params[1]);
+}
+
+int import_pbg2pbl_any_check(ParamList& params) {
+    return check_each_file(params[0], check_listed_objects_any, &params[1]);
+}
+
+int export_check(ParamList& params) {
+    int fine = check_each_file(params[0], nullptr, nullptr);
+    if (!params[2].empty() && !check_entry_type(params[2])) fine = 0;
+    check_note_unforeseen(params[3]);
+    return fine;
+}

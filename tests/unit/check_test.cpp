@@ -1,0 +1,92 @@
+// The pieces of --check that stand without a script file: muted output, the
+// reading of one command line, and the PBR walk that names every missing
+// resource.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "build/build_commands.h"
+#include "engine/commands.h"
+#include "engine/messages.h"
+
+namespace {
+
+TEST(MutedOutput, SilencesEveryPrintUntilTheLastOneEnds) {
+    testing::internal::CaptureStdout();
+    print_msg("before\n");
+    {
+        MutedOutput outer;
+        print_msg("muted\n");
+        {
+            MutedOutput inner;
+            fail("muted too\n");
+        }
+        print_msg("still muted\n");
+    }
+    print_msg("after\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "before\nafter\n");
+}
+
+// Lines whose commands need no file: what is reported is the command, the
+// session and the count, each as the run says it, the session and the count
+// both when both are wrong.
+TEST(CheckCommandLine, ReportsTheCommandTheSessionAndTheCount) {
+    const char* no_session = "session not started. use command \"session begin\".\n";
+    struct Case {
+        const char* line;
+        bool session_open;
+        int result;
+        std::string printed;
+    } cases[] = {
+        {"echo hello", true, 1, ""},
+        {"build app full", true, 1, ""},
+        {"regenerateall", true, 1, ""},
+        {"echo hello", false, 0, no_session},
+        {"sesion end", true, 0, "unknown command: sesion end\n"},
+        {"echo a, b", true, 0, "wrong parm count=2 for command \"echo\"\n"},
+        {"timestamp now", false, 0,
+         std::string(no_session) + "wrong parm count=1 for command \"timestamp\"\n"},
+        {"import move a", true, 0, "wrong parm count=1 for command \"import move\"\n"},
+    };
+    const int saved_line = script_position.line_number;
+    script_position.line_number = 0;
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        const int result = check_command_line(c.line, c.session_open);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.line;
+        EXPECT_EQ(result, c.result) << c.line;
+    }
+    script_position.line_number = saved_line;
+}
+
+bool never_present(const std::string&) { return false; }
+
+// The run stops at the first missing resource; --check names every one.
+TEST(CheckPbrResources, NamesTheFirstMissingResourceOrEveryOne) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / "tarvik_check_test.pbr";
+    {
+        std::ofstream pbr(path, std::ios::binary);
+        pbr << "one.bmp\r\ntwo.bmp\r\n";
+    }
+    const std::string name = path.string();
+    const std::string first =
+        "can't find resource \"one.bmp\" specified in PBR file \"" + name + "\".\n";
+    const std::string second =
+        "can't find resource \"two.bmp\" specified in PBR file \"" + name + "\".\n";
+    const int saved_line = script_position.line_number;
+    script_position.line_number = 0;
+    for (bool every : {false, true}) {
+        testing::internal::CaptureStdout();
+        const int result = check_pbr_resources(name, false, never_present, every);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), every ? first + second : first);
+        EXPECT_EQ(result, 0);
+    }
+    script_position.line_number = saved_line;
+    std::filesystem::remove(path);
+}
+
+}  // namespace
