@@ -37,7 +37,7 @@ void check_round_trip(const std::u16string& units) {
          {ExportEncoding::UTF16, ExportEncoding::UTF8, ExportEncoding::HEXASCII}) {
         std::string bytes;
         std::size_t bad_line = 0;
-        if (!wide_export_bytes("n", 0, "", units, encoding, bytes, bad_line)) continue;
+        if (!wide_export_bytes("n", 0, u"", units, encoding, bytes, bad_line)) continue;
         std::u16string back;
         WideTextError error;
         require(decode_wide_export_bytes(bytes, back, error));

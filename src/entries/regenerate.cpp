@@ -61,12 +61,12 @@ int regenerate_every_library(ParamList& params) {
     return result;
 }
 
-void regenerate_all_entry(const DirEntry& entry, void* user_data) {
+bool regenerate_all_entry(const DirEntry& entry, void* user_data) {
     auto& run = *static_cast<RegenerateAllRun*>(user_data);
-    if (run.failed) return;
+    if (run.failed) return false;
     if (platform::interrupted()) {
         run.failed = true;
-        return;
+        return false;
     }
     std::int32_t result =
         regenerate_quietly(*run.library, entry.name.c_str(), entry.entry_type);
@@ -78,6 +78,7 @@ void regenerate_all_entry(const DirEntry& entry, void* user_data) {
     } else {
         print_regenerated(entry.name, entry.entry_type);
     }
+    return !run.failed;
 }
 
 bool first_pass(RegenerateAllRun& run) {

@@ -51,33 +51,34 @@ struct EntryFilter {
     bool keep_going;
 };
 
-void filter_entry(const DirEntry& entry, void* user_data) {
+bool filter_entry(const DirEntry& entry, void* user_data) {
     auto& filter = *static_cast<EntryFilter*>(user_data);
-    if (!filter.keep_going) return;
+    if (!filter.keep_going) return false;
     if (platform::interrupted()) {
         filter.keep_going = false;
-        return;
+        return false;
     }
     ParamList& params = *filter.params;
     std::string& name_slot = params[static_cast<std::size_t>(filter.name_index)];
     std::string& type_slot = params[static_cast<std::size_t>(filter.type_index)];
 
-    if (!name_slot.empty() && name_slot != entry.name) return;
+    if (!name_slot.empty() && name_slot != entry.name) return true;
     if (!type_slot.empty()) {
         int code = entry_type_index(type_slot);
         if (code < 0) {
             filter.keep_going = false;
-            return;
+            return false;
         }
-        if (code != entry.entry_type) return;
+        if (code != entry.entry_type) return true;
     }
     if (!known_type(entry)) {
         filter.keep_going = false;
-        return;
+        return false;
     }
     SlotSubstitution name(name_slot, entry.name);
     SlotSubstitution type(type_slot, entry_type_name(entry.entry_type));
     if (filter.handler(params) == 0) filter.keep_going = false;
+    return filter.keep_going;
 }
 
 }  // namespace

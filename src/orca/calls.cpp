@@ -59,37 +59,40 @@ bool narrow(const char* what, std::u16string_view text, std::string& out) {
 
 // ---- directory listings -----------------------------------------------------
 
+// The library goes on sending entries after the walk has ended; they are
+// passed over unseen.
 struct DirectoryVisit {
     DirVisitor visitor;
     void* user_data;
-    bool refused = false;
+    bool ended = false;
+    bool refused = false;  // a name could not be converted
 };
 
 void TARVIK_WINAPI visit_entry(OrcaDirEntry* entry, void* user_data) {
-    if (entry == nullptr || entry->entry_name == nullptr) return;
     auto& visit = *static_cast<DirectoryVisit*>(user_data);
+    if (visit.ended || entry == nullptr || entry->entry_name == nullptr) return;
     DirEntry record;
     record.name = entry->entry_name;
     record.comment = bounded(entry->comment, sizeof entry->comment);
     record.create_time = entry->create_time;
     record.entry_size = entry->entry_size;
     record.entry_type = entry->entry_type;
-    visit.visitor(record, visit.user_data);
+    visit.ended = !visit.visitor(record, visit.user_data);
 }
 
 void TARVIK_WINAPI visit_wide_entry(OrcaDirEntryW* entry, void* user_data) {
     auto& visit = *static_cast<DirectoryVisit*>(user_data);
-    if (visit.refused || entry == nullptr || entry->entry_name == nullptr) return;
+    if (visit.ended || entry == nullptr || entry->entry_name == nullptr) return;
     DirEntry record;
-    if (!narrow("entry name", bounded(entry->entry_name, UNBOUNDED), record.name) ||
-        !narrow("comment", bounded(entry->comment, ORCA_TEXT_SIZE), record.comment)) {
-        visit.refused = true;
+    if (!narrow("entry name", bounded(entry->entry_name, UNBOUNDED), record.name)) {
+        visit.ended = visit.refused = true;
         return;
     }
+    record.wide_comment = bounded(entry->comment, ORCA_TEXT_SIZE);
     record.create_time = entry->create_time;
     record.entry_size = entry->entry_size;
     record.entry_type = entry->entry_type;
-    visit.visitor(record, visit.user_data);
+    visit.ended = !visit.visitor(record, visit.user_data);
 }
 
 // ---- compiler and linker messages -------------------------------------------
@@ -304,12 +307,10 @@ std::int32_t orca_entry_information(const char* library, const char* entry_name,
     OrcaEntryInfoW record{};
     std::int32_t result =
         orca_wide.library_entry_information(session(), w_library, w_name, entry_type, &record);
+    info->wide_comment = bounded(record.comment, ORCA_TEXT_SIZE);
     info->create_time = record.create_time;
     info->object_size = record.object_size;
     info->source_size = record.source_size;
-    if (result == ORCA_OK && !narrow("comment", bounded(record.comment, ORCA_TEXT_SIZE),
-                                     info->comment))
-        return ORCA_TEXT_REFUSED;
     return result;
 }
 

@@ -106,22 +106,15 @@ const char* directory_separator(std::string& directory) {
     return "\\";
 }
 
-// The wide library's text, whole, in the encoding asked for; a binary part
-// on its own without a header, but in the same encoding, as its text is
-// UTF-16 too. The file is built in memory so that a text that cannot be
-// written leaves no file.
+// The wide library's text, whole, in the encoding asked for. The file is
+// built in memory so that a text that cannot be written leaves no file.
 bool wide_file_bytes(const std::string& name, std::int32_t type, const EntryInfo& info,
                      const ExportedText& exported, ExportEncoding encoding, std::string& bytes) {
     std::u16string units(exported.length / 2, u'\0');
     std::memcpy(units.data(), exported.buffer.data(), units.size() * 2);
     std::size_t bad_line = 0;
-    if (type == ENTRY_TYPE_BIN) {
-        std::size_t bad_at = 0;
-        if (wide_text_bytes(units, encoding, bytes, bad_at)) return true;
-        bad_line = line_at(std::u16string_view(units), bad_at);
-    } else if (wide_export_bytes(name, type, info.comment, units, encoding, bytes, bad_line)) {
+    if (wide_export_bytes(name, type, info.wide_comment, units, encoding, bytes, bad_line))
         return true;
-    }
     if (bad_line == 0)
         return fail("can't write entry \"%s\": its name or comment does not convert\n",
                     name.c_str());
@@ -160,14 +153,15 @@ bool write_entry_file(std::FILE* file, const std::string& name, std::int32_t typ
 int write_export_file(const std::string& path, const std::string& name, std::int32_t type,
                       const EntryInfo& info, const ExportedText& exported,
                       const ExportEncoding* encoding) {
+    // A binary part on its own is the library's bytes in both editions: in
+    // the wide one, source-size bytes of UTF-16LE units, without a mark.
+    const bool encoded = encoding != nullptr && type != ENTRY_TYPE_BIN;
     std::string wide_bytes;
-    if (encoding != nullptr &&
-        !wide_file_bytes(name, type, info, exported, *encoding, wide_bytes))
-        return 0;
+    if (encoded && !wide_file_bytes(name, type, info, exported, *encoding, wide_bytes)) return 0;
     AsideFile file;
     if (!open_aside(file, path)) return fail("can't open file \"%s\"\n", path.c_str());
     const bool written = write_entry_file(file.stream, name, type, info, exported,
-                                          encoding != nullptr ? &wide_bytes : nullptr);
+                                          encoded ? &wide_bytes : nullptr);
     if (finish_aside(file, written)) return 1;
     return fail("can't write file \"%s\"\n", path.c_str());
 }

@@ -139,7 +139,15 @@ void TARVIK_WINAPI keep_link_message(OrcaLinkMessage* message, void*) {
 }
 
 std::vector<DirEntry> visited;
-void keep_entry(const DirEntry& entry, void*) { visited.push_back(entry); }
+bool keep_entry(const DirEntry& entry, void*) {
+    visited.push_back(entry);
+    return true;
+}
+// Ends the walk at the first entry, as a failed handler does.
+bool keep_first_entry(const DirEntry& entry, void*) {
+    visited.push_back(entry);
+    return false;
+}
 
 class WideCalls : public ::testing::Test {
 protected:
@@ -206,10 +214,10 @@ TEST_F(WideCalls, DirectoryEntriesComeBackInTheSystemsForm) {
     EXPECT_EQ(orca_library_directory("a.pbl", keep_entry, nullptr), ORCA_OK);
     ASSERT_EQ(visited.size(), library_.directory_names.size());
     EXPECT_EQ(visited[0].name, "w_main");
-    EXPECT_EQ(visited[0].comment, std::string(ORCA_TEXT_SIZE, 'c'));
+    EXPECT_EQ(visited[0].wide_comment, std::u16string(ORCA_TEXT_SIZE, u'c'));
     for (std::size_t i = 1; i < visited.size(); ++i) {
         EXPECT_EQ(visited[i].name, system_text(library_.directory_names[i]));
-        EXPECT_EQ(visited[i].comment, visited[i].name);
+        EXPECT_EQ(visited[i].wide_comment, library_.directory_comments[i]);
         EXPECT_EQ(visited[i].entry_type, 7);
     }
 }
@@ -226,11 +234,37 @@ TEST_F(WideCalls, AnEntryNameThatCannotComeBackStopsTheListing) {
     EXPECT_EQ(visited[0].name, "first");
 }
 
+TEST_F(WideCalls, ACommentIsNotConvertedSoItNeverFailsAListing) {
+    const std::u16string unpaired(u"bad \xDC00", 5);
+    library_.directory_names = {u"first", u"second"};
+    library_.directory_comments = {unpaired, u"\u540d\U0001F600"};
+    library_.info_comment = unpaired;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(orca_library_directory("a.pbl", keep_entry, nullptr), ORCA_OK);
+    EntryInfo info;
+    EXPECT_EQ(orca_entry_information("a.pbl", "first", 7, &info), ORCA_OK);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(visited.size(), 2u);
+    EXPECT_EQ(visited[0].wide_comment, unpaired);
+    EXPECT_EQ(visited[1].wide_comment, library_.directory_comments[1]);
+    EXPECT_EQ(info.wide_comment, unpaired);
+}
+
+TEST_F(WideCalls, AWalkThatEndedNeitherConvertsNorReportsLaterEntries) {
+    library_.directory_names = {u"first", std::u16string(u"bad\xDC00", 4), u"never"};
+    library_.directory_comments = {u"", u"", u""};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(orca_library_directory("a.pbl", keep_first_entry, nullptr), ORCA_OK);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(visited.size(), 1u);
+    EXPECT_EQ(visited[0].name, "first");
+}
+
 TEST_F(WideCalls, EntryInformationCarriesTheWholeComment) {
     library_.info_comment = std::u16string(ORCA_TEXT_SIZE, u'x');
     EntryInfo info;
     EXPECT_EQ(orca_entry_information("a.pbl", "w_main", 7, &info), ORCA_OK);
-    EXPECT_EQ(info.comment, std::string(ORCA_TEXT_SIZE, 'x'));
+    EXPECT_EQ(info.wide_comment, std::u16string(ORCA_TEXT_SIZE, u'x'));
     EXPECT_EQ(info.source_size, 42);
 }
 

@@ -154,14 +154,14 @@ TEST(WideExportWriter, WritesEachEncoding) {
     for (const Case& c : cases) {
         std::string out;
         std::size_t bad_line = 9;
-        ASSERT_TRUE(wide_export_bytes("n", 7, "c\t", text, c.encoding, out, bad_line));
+        ASSERT_TRUE(wide_export_bytes("n", 7, u"c\t", text, c.encoding, out, bad_line));
         EXPECT_EQ(out, c.bytes);
     }
     std::string out;
     std::size_t bad_line = 0;
     std::u16string unpaired = u"a\r\nb";
     unpaired += static_cast<char16_t>(0xD800);
-    EXPECT_FALSE(wide_export_bytes("n", 7, "", unpaired, ExportEncoding::UTF8, out, bad_line));
+    EXPECT_FALSE(wide_export_bytes("n", 7, u"", unpaired, ExportEncoding::UTF8, out, bad_line));
     EXPECT_EQ(bad_line, 2u);
 }
 
