@@ -117,8 +117,8 @@ int pbr_entry_exists(const std::string& line) {
     std::string library = line.substr(0, open);
     std::string entry = line.substr(open + 1, close - open - 1);
     EntryInfo info;
-    return orca_succeeded(
-        orca_entry_information(library.c_str(), entry.c_str(), PBR_ENTRY_TYPE, &info));
+    return orca_succeeded(orca_entry_information(
+        library.c_str(), entry_name_from_script(entry).c_str(), PBR_ENTRY_TYPE, &info));
 }
 
 int build_app_command(ParamList& params) {

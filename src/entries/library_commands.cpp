@@ -67,9 +67,13 @@ int set_application_command(ParamList& params) {
         orca_set_current_application(null_when_empty(params[0]), null_when_empty(params[1])));
 }
 
-int copy_item_command(ParamList& params) { return for_each_file(copy_entry, params, LIBRARY); }
+int copy_item_command(ParamList& params) {
+    params[NAME] = entry_name_from_script(params[NAME]);
+    return for_each_file(copy_entry, params, LIBRARY);
+}
 
 int delete_item_command(ParamList& params) {
+    params[NAME] = entry_name_from_script(params[NAME]);
     int type = entry_type_index(params[TYPE]);
     if (type < 0) return 0;
     return orca_succeeded(orca_entry_delete(params[LIBRARY].c_str(), params[NAME].c_str(), type));

@@ -9,6 +9,7 @@
 #include "engine/text.h"
 #include "entries/entry_types.h"
 #include "orca/calls.h"
+#include "orca/session.h"
 #include "platform/platform.h"
 
 namespace {
@@ -37,7 +38,7 @@ std::string directory_part(const std::string& pattern) {
 // rather than skip the entry unseen.
 bool known_type(const DirEntry& entry) {
     if (entry_type_name(entry.entry_type) != nullptr) return true;
-    return fail("entry \"%s\" has the unknown type %d\n", entry.name.c_str(),
+    return fail("entry \"%s\" has the unknown type %d\n", shown_name(entry.name).c_str(),
                 static_cast<int>(entry.entry_type));
 }
 
@@ -83,12 +84,15 @@ bool filter_entry(const DirEntry& entry, void* user_data) {
 
 }  // namespace
 
-int for_each_file(CommandHandler handler, ParamList& params, int index) {
+int for_each_file(CommandHandler handler, ParamList& params, int index, bool utf8_names) {
+    utf8_names = utf8_names && session_is_wide();  // the 8-bit edition's names are the system's
     const std::string pattern = params[static_cast<std::size_t>(index)];
+    const std::string searched = utf8_names ? entry_name_from_script(pattern) : pattern;
     std::vector<platform::FoundFile> found;
-    if (!platform::find_files(pattern.c_str(), found))
+    if (!(utf8_names ? platform::find_files_utf8(searched.c_str(), found)
+                     : platform::find_files(pattern.c_str(), found)))
         return fail("no files found for \"%s\"\n", pattern.c_str());
-    const std::string directory = directory_part(pattern);
+    const std::string directory = directory_part(searched);
     int result = 0;
     for (const platform::FoundFile& file : found) {
         if (platform::interrupted()) return 0;

@@ -25,7 +25,25 @@ constexpr std::int32_t ORCA_NO_SESSION = -99;
 // not made or its answer not used; the reason is printed.
 constexpr std::int32_t ORCA_TEXT_REFUSED = -98;
 
-// One entry of a directory listing, its name in the system's 8-bit form.
+// Entry names, and the comments of export files, travel between export files
+// and a wide library without meeting the system's code page: the wide
+// edition keeps them as UTF-8, whatever the code page, and converts them to
+// UTF-16 here; the 8-bit edition keeps the system's bytes. (On POSIX the
+// system's form is UTF-8, so the two are one.) The other texts of the calls
+// (libraries, files, the script's own texts) are in the system's form.
+
+// A name the script spells (or a path to join with such names), in the form
+// the calls take names; unchanged where it does not convert, so that the
+// call it reaches names it.
+std::string entry_name_from_script(const std::string& text);
+// A name or path in that form as the log prints it: each character that the
+// log's encoding lacks as <U+XXXX>.
+std::string shown_name(const std::string& name);
+// A UTF-8 text as the log prints it, whichever the edition; a text that is
+// not UTF-8 as it is.
+std::string readable_utf8(std::string_view text);
+
+// One entry of a directory listing, its name in the form above.
 // The comment is kept as the library gave it, in the field of its
 // generation, and converted only where it is shown, so that a comment
 // nobody looks at never fails a walk.
@@ -69,7 +87,7 @@ std::int32_t orca_entry_information(const char* library, const char* entry_name,
 std::int32_t orca_entry_export(const char* library, const char* entry_name,
                                std::int32_t entry_type, char* buffer, std::int32_t buffer_size);
 // `callback` gets each compiler message with its texts in 8-bit form,
-// whichever generation the library is.
+// whichever generation the library is. The comment is in the names' form.
 std::int32_t orca_compile_import(const char* library, const char* entry_name,
                                  std::int32_t entry_type, const char* comment,
                                  const char* source, std::int32_t source_length,

@@ -117,9 +117,9 @@ bool wide_file_bytes(const std::string& name, std::int32_t type, const EntryInfo
         return true;
     if (bad_line == 0)
         return fail("can't write entry \"%s\": its name or comment does not convert\n",
-                    name.c_str());
+                    shown_name(name).c_str());
     return fail("can't write entry \"%s\" as UTF-8: unpaired surrogate in line %lu\n",
-                name.c_str(), static_cast<unsigned long>(bad_line));
+                shown_name(name).c_str(), static_cast<unsigned long>(bad_line));
 }
 
 // A comment character, with TAB, LF and CR written as "~t", "~n" and "~r".
@@ -158,12 +158,15 @@ int write_export_file(const std::string& path, const std::string& name, std::int
     const bool encoded = encoding != nullptr && type != ENTRY_TYPE_BIN;
     std::string wide_bytes;
     if (encoded && !wide_file_bytes(name, type, info, exported, *encoding, wide_bytes)) return 0;
+    // A wide edition's path is opened as UTF-8, so that a name no code page
+    // holds still names its file.
     AsideFile file;
-    if (!open_aside(file, path)) return fail("can't open file \"%s\"\n", path.c_str());
+    if (!open_aside(file, path, session_is_wide()))
+        return fail("can't open file \"%s\"\n", shown_name(path).c_str());
     const bool written = write_entry_file(file.stream, name, type, info, exported,
                                           encoded ? &wide_bytes : nullptr);
     if (finish_aside(file, written)) return 1;
-    return fail("can't write file \"%s\"\n", path.c_str());
+    return fail("can't write file \"%s\"\n", shown_name(path).c_str());
 }
 
 // Exports one entry into `directory` as NAME.srX (NAME.bin for a binary
@@ -177,7 +180,7 @@ int export_entry(const std::string& library, const std::string& name,
     if (session_is_wide() && !export_encoding_from_environment(encoding)) return 0;
     if (!is_safe_entry_file_name(name))
         return fail("can't export \"%s\": the entry name cannot be used as a file name\n",
-                    name.c_str());
+                    shown_name(name).c_str());
     EntryInfo info;
     if (!orca_succeeded(orca_entry_information(library.c_str(), name.c_str(), type, &info)))
         return 0;
@@ -193,7 +196,10 @@ int export_entry(const std::string& library, const std::string& name,
     if (!fetch_export_text(library, name, type, info, has_binary ? &binary_info : nullptr,
                            exported))
         return 0;
-    return write_export_file(export_file_path(directory, name, type), name, type, info, exported,
+    std::string path = export_file_path(directory, name, type);
+    // The wide edition's name is UTF-8 whatever the code page; so is its path.
+    if (session_is_wide()) path = entry_name_from_script(directory) + path.substr(directory.size());
+    return write_export_file(path, name, type, info, exported,
                              session_is_wide() ? &encoding : nullptr);
 }
 
@@ -206,7 +212,10 @@ int export_item(ParamList& params) {
 
 }  // namespace
 
-int export_command(ParamList& params) { return for_each_file(export_item, params, 0); }
+int export_command(ParamList& params) {
+    params[1] = entry_name_from_script(params[1]);
+    return for_each_file(export_item, params, 0);
+}
 
 std::string export_file_path(std::string& directory, const std::string& name, std::int32_t type) {
     const char* separator = directory_separator(directory);

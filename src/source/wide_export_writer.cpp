@@ -26,14 +26,13 @@ void append_escaped_comments(std::u16string_view comments, std::u16string& units
     }
 }
 
-// The header and comments lines as units; false when the name is not in
-// the system's 8-bit form.
+// The header and comments lines as units; false when the name is not UTF-8.
 bool header_units(const std::string& name, std::int32_t type, std::u16string_view comments,
                   std::u16string& units) {
     std::u16string converted;
     std::size_t bad_at = 0;
     append_ascii(EXPORT_HEADER, units);
-    if (!platform::system_to_utf16(name, converted, bad_at)) return false;
+    if (!utf8_to_utf16(name, converted, bad_at)) return false;
     units += converted;
     units += u".sr";
     units += static_cast<char16_t>(entry_type_letter(type));
