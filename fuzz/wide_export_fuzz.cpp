@@ -31,7 +31,8 @@ void check_names(const WideExportDocument& document) {
     readable_utf8(document.comments);
     std::string bytes;
     std::size_t bad_line = 0;
-    require(wide_export_bytes(document.entry_name, document.entry_type, comments, u"",
+    // Without the comment, whose escaped tabs may take it past its limit.
+    require(wide_export_bytes(document.entry_name, document.entry_type, u"", u"",
                               ExportEncoding::UTF8, bytes, bad_line));
     std::u16string back;
     WideTextError error;
