@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as the wide edition reads an export file and as it
 // reads a marked list file or script: nothing may crash or read past a buffer, a
 // document it accepts keeps its positions inside the text, and what it
-// decodes comes back unchanged through each encoding the export writes.
+// decodes comes back unchanged through each encoding the export writes, the
+// header's name too. The same bytes as a name the log shows.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 #include "engine/line_reader.h"
 #include "platform/utf.h"
 #include "fuzz_support.h"
+#include "orca/calls.h"
 #include "source/list_text.h"
 #include "source/wide_export_file.h"
 #include "source/wide_export_writer.h"
@@ -17,6 +19,29 @@
 using fuzz::require;
 
 namespace {
+
+// The header's name and comment are kept as UTF-8 whatever the system's
+// code page; written into a header again, they read back the same, and the
+// log's form of each is made without a fault.
+void check_names(const WideExportDocument& document) {
+    std::u16string comments;
+    std::size_t bad_at = 0;
+    require(utf8_to_utf16(document.comments, comments, bad_at));
+    readable_utf8(document.entry_name);
+    readable_utf8(document.comments);
+    std::string bytes;
+    std::size_t bad_line = 0;
+    // Without the comment, whose escaped tabs may take it past its limit.
+    require(wide_export_bytes(document.entry_name, document.entry_type, u"", u"",
+                              ExportEncoding::UTF8, bytes, bad_line));
+    std::u16string back;
+    WideTextError error;
+    require(decode_wide_export_bytes(bytes, back, error));
+    WideExportDocument reread;
+    set_wide_text(reread, back);
+    require(parse_wide_export_header(reread) == 1);
+    require(reread.entry_name == document.entry_name);
+}
 
 void check_document(const std::u16string& units) {
     WideExportDocument document;
@@ -29,6 +54,7 @@ void check_document(const std::u16string& units) {
         require(document.binary_section > document.entry_text &&
                 document.binary_section <= text + size);
     require(document.entry_type >= 0 && document.entry_type <= 10);
+    check_names(document);
 }
 
 // The units read back from what the export writes are the units written.
@@ -37,7 +63,7 @@ void check_round_trip(const std::u16string& units) {
          {ExportEncoding::UTF16, ExportEncoding::UTF8, ExportEncoding::HEXASCII}) {
         std::string bytes;
         std::size_t bad_line = 0;
-        if (!wide_export_bytes("n", 0, "", units, encoding, bytes, bad_line)) continue;
+        if (!wide_export_bytes("n", 0, u"", units, encoding, bytes, bad_line)) continue;
         std::u16string back;
         WideTextError error;
         require(decode_wide_export_bytes(bytes, back, error));
@@ -60,6 +86,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    // Any bytes as a name the log shows: UTF-8 comes back unchanged where the
+    // system's form is UTF-8, anything else as it is.
+    std::u16string as_units;
+    std::size_t bad_at = 0;
+    const std::string shown = readable_utf8(bytes);
+    if (!utf8_to_utf16(bytes, as_units, bad_at)) require(shown == bytes);
     std::u16string units;
     WideTextError error;
     if (decode_wide_export_bytes(bytes, units, error)) {

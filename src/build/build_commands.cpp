@@ -142,8 +142,8 @@ int pbr_entry_exists(const std::string& line) {
     std::string entry;
     if (!split_pbr_entry(line, library, entry)) return 0;
     EntryInfo info;
-    return orca_succeeded(
-        orca_entry_information(library.c_str(), entry.c_str(), PBR_ENTRY_TYPE, &info));
+    return orca_succeeded(orca_entry_information(
+        library.c_str(), entry_name_from_script(entry).c_str(), PBR_ENTRY_TYPE, &info));
 }
 
 int build_app_command(ParamList& params) {

@@ -19,6 +19,7 @@ struct AsideFile {
     std::string target;  // the name the file has once complete
     std::string aside;   // where it is written meanwhile; empty when in place
     std::FILE* stream = nullptr;
+    bool utf8 = false;  // both names are UTF-8 whatever the system's code page
 
     AsideFile() = default;
     AsideFile(const AsideFile&) = delete;
@@ -33,7 +34,9 @@ std::string aside_name(const std::string& target, unsigned long number);
 // put it in the target's place; otherwise the target itself, as writing
 // in place always did (through a link, into a device, or refused for a file
 // closed to writing). False, with nothing made, when it cannot be opened.
-bool open_aside(AsideFile& file, const std::string& target);
+// With `utf8`, `target` is spelled in UTF-8 and opened through the
+// platform's UTF-8 file services.
+bool open_aside(AsideFile& file, const std::string& target, bool utf8 = false);
 
 // Closes the stream and, when `written` says every write went through and
 // the close did too, puts the file in place. Otherwise nothing is left: the

@@ -42,15 +42,16 @@ struct DuplexCleaning {
 // One that is missing there is reported and the walk goes on; any other
 // failure (a library that cannot be written, say) is reported too, and the
 // walk goes on, but the command fails: the library was not cleaned.
-void delete_listed_entry(const DirEntry& entry, void* user_data) {
+bool delete_listed_entry(const DirEntry& entry, void* user_data) {
     auto& cleaning = *static_cast<DuplexCleaning*>(user_data);
     if (platform::interrupted()) {
         cleaning.failed = true;
-        return;
+        return false;
     }
     std::int32_t result =
         orca_entry_delete(cleaning.target.c_str(), entry.name.c_str(), entry.entry_type);
     if (!orca_succeeded(result) && result != ORCA_NO_ENTRY) cleaning.failed = true;
+    return true;
 }
 
 }  // namespace
@@ -66,9 +67,13 @@ int set_application_command(ParamList& params) {
         orca_set_current_application(null_when_empty(params[0]), null_when_empty(params[1])));
 }
 
-int copy_item_command(ParamList& params) { return for_each_file(copy_entry, params, LIBRARY); }
+int copy_item_command(ParamList& params) {
+    params[NAME] = entry_name_from_script(params[NAME]);
+    return for_each_file(copy_entry, params, LIBRARY);
+}
 
 int delete_item_command(ParamList& params) {
+    params[NAME] = entry_name_from_script(params[NAME]);
     int type = entry_type_index(params[TYPE]);
     if (type < 0) return 0;
     return orca_succeeded(orca_entry_delete(params[LIBRARY].c_str(), params[NAME].c_str(), type));

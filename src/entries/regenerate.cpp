@@ -43,30 +43,33 @@ std::int32_t regenerate_quietly(const std::string& library, const char* name,
 }
 
 void print_regenerated(const std::string& name, std::int32_t type) {
+    const std::string shown = shown_name(name);
     if (type == ENTRY_TYPE_BIN)
-        print_msg("\t%s.bin\n", name.c_str());
+        print_msg("\t%s.bin\n", shown.c_str());
     else
-        print_msg("\t%s.sr%c\n", name.c_str(), entry_type_letter(type));
+        print_msg("\t%s.sr%c\n", shown.c_str(), entry_type_letter(type));
 }
+
+int regenerate_item(ParamList& params);
 
 int regenerate_every_library(ParamList& params) {
     int result = 1;
     for (const LibListEntry& library : session_state.library_list) {
         if (platform::interrupted()) return 0;
         params[0] = library.library_path;
-        result = regenerate_command(params);
+        result = regenerate_item(params);
         params[0].clear();
         if (result == 0) break;
     }
     return result;
 }
 
-void regenerate_all_entry(const DirEntry& entry, void* user_data) {
+bool regenerate_all_entry(const DirEntry& entry, void* user_data) {
     auto& run = *static_cast<RegenerateAllRun*>(user_data);
-    if (run.failed) return;
+    if (run.failed) return false;
     if (platform::interrupted()) {
         run.failed = true;
-        return;
+        return false;
     }
     std::int32_t result =
         regenerate_quietly(*run.library, entry.name.c_str(), entry.entry_type);
@@ -78,6 +81,7 @@ void regenerate_all_entry(const DirEntry& entry, void* user_data) {
     } else {
         print_regenerated(entry.name, entry.entry_type);
     }
+    return !run.failed;
 }
 
 bool first_pass(RegenerateAllRun& run) {
@@ -110,6 +114,17 @@ int run_turn(RegenerateAllRun& run) {
     return count;
 }
 
+// One library, or one entry of it once the walk has filled in the name and
+// the type; the name in the calls' form.
+int regenerate_item(ParamList& params) {
+    if (params[0].empty()) return regenerate_every_library(params);
+    if (params[1].empty() || params[2].empty())
+        return for_each_entry(regenerate_item, params, 0, 1, 2);
+    int type = entry_type_index(params[2]);
+    if (type < 0) return 0;
+    return regenerate_entry(params[0], params[1], type);
+}
+
 bool some_item_failed_otherwise(const RegenerateAllRun& run) {
     for (const RetryItem& item : run.retry_list)
         if (item.last_result != ORCA_COMPILE_ERROR) return true;
@@ -119,12 +134,8 @@ bool some_item_failed_otherwise(const RegenerateAllRun& run) {
 }  // namespace
 
 int regenerate_command(ParamList& params) {
-    if (params[0].empty()) return regenerate_every_library(params);
-    if (params[1].empty() || params[2].empty())
-        return for_each_entry(regenerate_command, params, 0, 1, 2);
-    int type = entry_type_index(params[2]);
-    if (type < 0) return 0;
-    return regenerate_entry(params[0], params[1], type);
+    params[1] = entry_name_from_script(params[1]);
+    return regenerate_item(params);
 }
 
 int regenerate_all_command(ParamList&) {

@@ -9,6 +9,7 @@
 #include "engine/text.h"
 #include "entries/entry_types.h"
 #include "orca/calls.h"
+#include "orca/session.h"
 #include "platform/platform.h"
 
 namespace {
@@ -37,7 +38,7 @@ std::string directory_part(const std::string& pattern) {
 // rather than skip the entry unseen.
 bool known_type(const DirEntry& entry) {
     if (entry_type_name(entry.entry_type) != nullptr) return true;
-    return fail("entry \"%s\" has the unknown type %d\n", entry.name.c_str(),
+    return fail("entry \"%s\" has the unknown type %d\n", shown_name(entry.name).c_str(),
                 static_cast<int>(entry.entry_type));
 }
 
@@ -51,43 +52,47 @@ struct EntryFilter {
     bool keep_going;
 };
 
-void filter_entry(const DirEntry& entry, void* user_data) {
+bool filter_entry(const DirEntry& entry, void* user_data) {
     auto& filter = *static_cast<EntryFilter*>(user_data);
-    if (!filter.keep_going) return;
+    if (!filter.keep_going) return false;
     if (platform::interrupted()) {
         filter.keep_going = false;
-        return;
+        return false;
     }
     ParamList& params = *filter.params;
     std::string& name_slot = params[static_cast<std::size_t>(filter.name_index)];
     std::string& type_slot = params[static_cast<std::size_t>(filter.type_index)];
 
-    if (!name_slot.empty() && name_slot != entry.name) return;
+    if (!name_slot.empty() && name_slot != entry.name) return true;
     if (!type_slot.empty()) {
         int code = entry_type_index(type_slot);
         if (code < 0) {
             filter.keep_going = false;
-            return;
+            return false;
         }
-        if (code != entry.entry_type) return;
+        if (code != entry.entry_type) return true;
     }
     if (!known_type(entry)) {
         filter.keep_going = false;
-        return;
+        return false;
     }
     SlotSubstitution name(name_slot, entry.name);
     SlotSubstitution type(type_slot, entry_type_name(entry.entry_type));
     if (filter.handler(params) == 0) filter.keep_going = false;
+    return filter.keep_going;
 }
 
 }  // namespace
 
-int for_each_file(CommandHandler handler, ParamList& params, int index) {
+int for_each_file(CommandHandler handler, ParamList& params, int index, bool utf8_names) {
+    utf8_names = utf8_names && session_is_wide();  // the 8-bit edition's names are the system's
     const std::string pattern = params[static_cast<std::size_t>(index)];
+    const std::string searched = utf8_names ? entry_name_from_script(pattern) : pattern;
     std::vector<platform::FoundFile> found;
-    if (!platform::find_files(pattern.c_str(), found))
+    if (!(utf8_names ? platform::find_files_utf8(searched.c_str(), found)
+                     : platform::find_files(pattern.c_str(), found)))
         return fail("no files found for \"%s\"\n", pattern.c_str());
-    const std::string directory = directory_part(pattern);
+    const std::string directory = directory_part(searched);
     int result = 0;
     for (const platform::FoundFile& file : found) {
         if (platform::interrupted()) return 0;

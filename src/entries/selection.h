@@ -15,7 +15,10 @@
 // system spells it. Stops at the first handler that fails, and before the
 // next file once the run is interrupted (giving 0 without a word). Gives the last
 // handler's result, or 0 after "no files found" when nothing matches.
-int for_each_file(CommandHandler handler, ParamList& params, int index);
+// With `utf8_names`, in the wide edition, the pattern is taken in the form
+// the calls take names (see orca/calls.h) and the found paths are in it, so
+// that a file named after an entry that no code page holds is found.
+int for_each_file(CommandHandler handler, ParamList& params, int index, bool utf8_names = false);
 
 // Lists the library in slot `library_index` and calls `handler` once per
 // entry whose name equals slot `name_index` and whose type is named by slot

@@ -9,6 +9,7 @@
 #include "orca/binding.h"
 #include "orca/session.h"
 #include "platform/platform.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -25,12 +26,19 @@ struct WideTexts {
     bool refused = false;
 };
 
+// How a text handed to the library is spelled.
+enum class Spelling { SYSTEM, NAME };
+
 // The UTF-16 form of `text`, null for null; on failure says which text it was.
-const OrcaChar16* widen(WideTexts& wide_texts, const char* what, const char* text) {
+const OrcaChar16* widen(WideTexts& wide_texts, const char* what, const char* text,
+                        Spelling spelling = Spelling::SYSTEM) {
     if (text == nullptr || wide_texts.refused) return nullptr;
     std::u16string& slot = wide_texts.texts.at(wide_texts.used++);
     std::size_t bad_at = 0;
-    if (platform::system_to_utf16(text, slot, bad_at)) return slot.c_str();
+    const bool converted = spelling == Spelling::NAME
+                               ? utf8_to_utf16(text, slot, bad_at)
+                               : platform::system_to_utf16(text, slot, bad_at);
+    if (converted) return slot.c_str();
     fail("%s \"%s\" cannot be converted to UTF-16 for the ORCA library\n", what, text);
     wide_texts.refused = true;
     return nullptr;
@@ -49,47 +57,50 @@ std::basic_string_view<Char> bounded(const Char* text, std::size_t capacity) {
 
 constexpr std::size_t UNBOUNDED = static_cast<std::size_t>(-1) / 2;
 
-// The 8-bit form of one text the library gave; on failure says which.
+// The names' form of one name the library gave; on failure says which.
 bool narrow(const char* what, std::u16string_view text, std::string& out) {
     std::size_t bad_at = 0;
-    if (platform::utf16_to_system(text, out, bad_at)) return true;
+    if (utf16_to_utf8(text, out, bad_at)) return true;
     return fail("%s \"%s\" from the ORCA library cannot be converted to the system's 8-bit text\n",
                 what, readable_library_text(text).c_str());
 }
 
 // ---- directory listings -----------------------------------------------------
 
+// The library goes on sending entries after the walk has ended; they are
+// passed over unseen.
 struct DirectoryVisit {
     DirVisitor visitor;
     void* user_data;
-    bool refused = false;
+    bool ended = false;
+    bool refused = false;  // a name could not be converted
 };
 
 void TARVIK_WINAPI visit_entry(OrcaDirEntry* entry, void* user_data) {
-    if (entry == nullptr || entry->entry_name == nullptr) return;
     auto& visit = *static_cast<DirectoryVisit*>(user_data);
+    if (visit.ended || entry == nullptr || entry->entry_name == nullptr) return;
     DirEntry record;
     record.name = entry->entry_name;
     record.comment = bounded(entry->comment, sizeof entry->comment);
     record.create_time = entry->create_time;
     record.entry_size = entry->entry_size;
     record.entry_type = entry->entry_type;
-    visit.visitor(record, visit.user_data);
+    visit.ended = !visit.visitor(record, visit.user_data);
 }
 
 void TARVIK_WINAPI visit_wide_entry(OrcaDirEntryW* entry, void* user_data) {
     auto& visit = *static_cast<DirectoryVisit*>(user_data);
-    if (visit.refused || entry == nullptr || entry->entry_name == nullptr) return;
+    if (visit.ended || entry == nullptr || entry->entry_name == nullptr) return;
     DirEntry record;
-    if (!narrow("entry name", bounded(entry->entry_name, UNBOUNDED), record.name) ||
-        !narrow("comment", bounded(entry->comment, ORCA_TEXT_SIZE), record.comment)) {
-        visit.refused = true;
+    if (!narrow("entry name", bounded(entry->entry_name, UNBOUNDED), record.name)) {
+        visit.ended = visit.refused = true;
         return;
     }
+    record.wide_comment = bounded(entry->comment, ORCA_TEXT_SIZE);
     record.create_time = entry->create_time;
     record.entry_size = entry->entry_size;
     record.entry_type = entry->entry_type;
-    visit.visitor(record, visit.user_data);
+    visit.ended = !visit.visitor(record, visit.user_data);
 }
 
 // ---- compiler and linker messages -------------------------------------------
@@ -181,6 +192,22 @@ void report_orca_failure(std::int32_t result) {
         fail("%s\n", text.c_str());
 }
 
+std::string entry_name_from_script(const std::string& text) {
+    if (!session_is_wide()) return text;
+    std::string converted;
+    return platform::system_to_utf8(text, converted) ? converted : text;
+}
+
+std::string shown_name(const std::string& name) {
+    return session_is_wide() ? readable_utf8(name) : name;
+}
+
+std::string readable_utf8(std::string_view text) {
+    std::u16string units;
+    std::size_t bad_at = 0;
+    return utf8_to_utf16(text, units, bad_at) ? readable_library_text(units) : std::string(text);
+}
+
 std::string readable_library_text(std::u16string_view text) {
     std::string out;
     std::size_t bad_at = 0;
@@ -269,7 +296,7 @@ std::int32_t orca_entry_copy(const char* source_library, const char* destination
     WideTexts w;
     const OrcaChar16* w_source = widen(w, "library", source_library);
     const OrcaChar16* w_destination = widen(w, "library", destination_library);
-    const OrcaChar16* w_name = widen(w, "entry name", entry_name);
+    const OrcaChar16* w_name = widen(w, "entry name", entry_name, Spelling::NAME);
     if (w.refused) return ORCA_TEXT_REFUSED;
     return orca_wide.library_entry_copy(session(), w_source, w_destination, w_name, entry_type);
 }
@@ -280,7 +307,7 @@ std::int32_t orca_entry_delete(const char* library, const char* entry_name,
         return orca.library_entry_delete(session(), library, entry_name, entry_type);
     WideTexts w;
     const OrcaChar16* w_library = widen(w, "library", library);
-    const OrcaChar16* w_name = widen(w, "entry name", entry_name);
+    const OrcaChar16* w_name = widen(w, "entry name", entry_name, Spelling::NAME);
     if (w.refused) return ORCA_TEXT_REFUSED;
     return orca_wide.library_entry_delete(session(), w_library, w_name, entry_type);
 }
@@ -299,17 +326,15 @@ std::int32_t orca_entry_information(const char* library, const char* entry_name,
     }
     WideTexts w;
     const OrcaChar16* w_library = widen(w, "library", library);
-    const OrcaChar16* w_name = widen(w, "entry name", entry_name);
+    const OrcaChar16* w_name = widen(w, "entry name", entry_name, Spelling::NAME);
     if (w.refused) return ORCA_TEXT_REFUSED;
     OrcaEntryInfoW record{};
     std::int32_t result =
         orca_wide.library_entry_information(session(), w_library, w_name, entry_type, &record);
+    info->wide_comment = bounded(record.comment, ORCA_TEXT_SIZE);
     info->create_time = record.create_time;
     info->object_size = record.object_size;
     info->source_size = record.source_size;
-    if (result == ORCA_OK && !narrow("comment", bounded(record.comment, ORCA_TEXT_SIZE),
-                                     info->comment))
-        return ORCA_TEXT_REFUSED;
     return result;
 }
 
@@ -320,7 +345,7 @@ std::int32_t orca_entry_export(const char* library, const char* entry_name,
                                          buffer_size);
     WideTexts w;
     const OrcaChar16* w_library = widen(w, "library", library);
-    const OrcaChar16* w_name = widen(w, "entry name", entry_name);
+    const OrcaChar16* w_name = widen(w, "entry name", entry_name, Spelling::NAME);
     if (w.refused) return ORCA_TEXT_REFUSED;
     return export_wide(w_library, w_name, entry_type, buffer, buffer_size);
 }
@@ -334,8 +359,8 @@ std::int32_t orca_compile_import(const char* library, const char* entry_name,
                                          source, source_length, callback, user_data);
     WideTexts w;
     const OrcaChar16* w_library = widen(w, "library", library);
-    const OrcaChar16* w_name = widen(w, "entry name", entry_name);
-    const OrcaChar16* w_comment = widen(w, "comment", comment);
+    const OrcaChar16* w_name = widen(w, "entry name", entry_name, Spelling::NAME);
+    const OrcaChar16* w_comment = widen(w, "comment", comment, Spelling::NAME);
     if (w.refused) return ORCA_TEXT_REFUSED;
     // The library reads 16-bit units: a source off their boundary is copied.
     std::u16string aligned;
@@ -359,7 +384,7 @@ std::int32_t orca_compile_regenerate(const char* library, const char* entry_name
                                              callback, user_data);
     WideTexts w;
     const OrcaChar16* w_library = widen(w, "library", library);
-    const OrcaChar16* w_name = widen(w, "entry name", entry_name);
+    const OrcaChar16* w_name = widen(w, "entry name", entry_name, Spelling::NAME);
     if (w.refused) return ORCA_TEXT_REFUSED;
     RelayFor relay(compile_relay, callback);
     return orca_wide.compile_entry_regenerate(session(), w_library, w_name, entry_type,

@@ -25,19 +25,44 @@ constexpr std::int32_t ORCA_NO_SESSION = -99;
 // not made or its answer not used; the reason is printed.
 constexpr std::int32_t ORCA_TEXT_REFUSED = -98;
 
-// One entry of a directory listing, its texts in the system's 8-bit form.
+// Entry names, and the comments of export files, travel between export files
+// and a wide library without meeting the system's code page: the wide
+// edition keeps them as UTF-8, whatever the code page, and converts them to
+// UTF-16 here; the 8-bit edition keeps the system's bytes. (On POSIX the
+// system's form is UTF-8, so the two are one.) The other texts of the calls
+// (libraries, files, the script's own texts) are in the system's form.
+
+// A name the script spells (or a path to join with such names), in the form
+// the calls take names; unchanged where it does not convert, so that the
+// call it reaches names it.
+std::string entry_name_from_script(const std::string& text);
+// A name or path in that form as the log prints it: each character that the
+// log's encoding lacks as <U+XXXX>.
+std::string shown_name(const std::string& name);
+// A UTF-8 text as the log prints it, whichever the edition; a text that is
+// not UTF-8 as it is.
+std::string readable_utf8(std::string_view text);
+
+// One entry of a directory listing, its name in the form above.
+// The comment is kept as the library gave it, in the field of its
+// generation, and converted only where it is shown, so that a comment
+// nobody looks at never fails a walk.
 struct DirEntry {
     std::string name;
-    std::string comment;
+    std::string comment;         // an 8-bit library's
+    std::u16string wide_comment; // a wide library's
     std::int32_t create_time = 0;
     std::int32_t entry_size = 0;
     std::int32_t entry_type = 0;
 };
-using DirVisitor = void (*)(const DirEntry& entry, void* user_data);
+// Gives false to end the walk: later entries are then neither converted
+// nor visited.
+using DirVisitor = bool (*)(const DirEntry& entry, void* user_data);
 
-// What the library tells of one entry, the comment in the system's 8-bit form.
+// What the library tells of one entry; the comment as in DirEntry.
 struct EntryInfo {
     std::string comment;
+    std::u16string wide_comment;
     std::int32_t create_time = 0;
     std::int32_t object_size = 0;
     std::int32_t source_size = 0;
@@ -50,7 +75,8 @@ std::int32_t orca_set_current_application(const char* library, const char* name)
 std::int32_t orca_set_library_list(const std::vector<std::string>& libraries);
 // Lists `library`, calling `visitor` once per named entry before it returns;
 // the library's comment is read into a buffer of its own and dropped. After
-// an entry whose texts cannot be converted, no further entry is visited.
+// an entry whose name cannot be converted, or a visit that gave false, no
+// further entry is converted or visited.
 std::int32_t orca_library_directory(const char* library, DirVisitor visitor, void* user_data);
 std::int32_t orca_entry_copy(const char* source_library, const char* destination_library,
                              const char* entry_name, std::int32_t entry_type);
@@ -61,7 +87,7 @@ std::int32_t orca_entry_information(const char* library, const char* entry_name,
 std::int32_t orca_entry_export(const char* library, const char* entry_name,
                                std::int32_t entry_type, char* buffer, std::int32_t buffer_size);
 // `callback` gets each compiler message with its texts in 8-bit form,
-// whichever generation the library is.
+// whichever generation the library is. The comment is in the names' form.
 std::int32_t orca_compile_import(const char* library, const char* entry_name,
                                  std::int32_t entry_type, const char* comment,
                                  const char* source, std::int32_t source_length,

@@ -565,6 +565,15 @@ bool replace_file(const char* from, const char* to) {
     return false;
 }
 
+FILE* open_file_utf8(const char* path, const char* mode) { return open_file(path, mode); }
+bool can_replace_file_utf8(const char* path) { return can_replace_file(path); }
+bool replace_file_utf8(const char* from, const char* to) { return replace_file(from, to); }
+bool delete_file_utf8(const char* path) { return delete_file(path); }
+bool path_exists_utf8(const char* path) { return path_exists(path); }
+bool find_files_utf8(const char* pattern, std::vector<FoundFile>& found) {
+    return find_files(pattern, found);
+}
+
 // Read as bytes: the translation of Windows text mode is done here.
 FILE* detail::open_text_stream(const char* path, int& error_number) {
     FILE* stream = open_file(path, "rb");
@@ -703,6 +712,11 @@ unsigned long process_id() { return static_cast<unsigned long>(getpid()); }
 
 bool system_to_utf16(std::string_view text, std::u16string& out, std::size_t& bad_at) {
     return utf8_to_utf16(text, out, bad_at);
+}
+
+bool system_to_utf8(std::string_view text, std::string& out) {
+    out = text;
+    return true;
 }
 
 bool utf16_to_system(std::u16string_view text, std::string& out, std::size_t& bad_at) {

@@ -212,29 +212,121 @@ FILE* open_file(const char* path, const char* mode) {
     return stream;
 }
 
-// fopen refuses to write over a hidden or system file, which a rename would
-// replace; the probe asks for what the rename needs besides what fopen asks
-// for: DELETE access, which a process holding the file without sharing
-// deletion refuses. A device (as a link to one seen through Wine) is no
-// disk file.
-bool can_replace_file(const char* path) {
+namespace {
+
+// A UTF-8 path as the wide file interface takes it; bytes that are not UTF-8
+// fail as a name the system cannot use.
+bool utf8_path(const char* path, std::wstring& name) {
+    std::u16string units;
+    std::size_t bad_at = 0;
+    if (!utf8_to_utf16(path, units, bad_at)) {
+        record_error_code(ERROR_INVALID_NAME);
+        return false;
+    }
+    name.assign(units.begin(), units.end());
+    return true;
+}
+
+// The file's attributes as read, then a probe opened on demand; the rules
+// are those of can_replace_file below.
+template <typename OpenProbe>
+bool can_replace_file_with(DWORD attributes, OpenProbe open_probe) {
     constexpr DWORD NOT_REPLACED = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
                                    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                    FILE_ATTRIBUTE_SYSTEM;
-    const DWORD attributes = GetFileAttributesA(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
     if ((attributes & NOT_REPLACED) != 0) return false;
-    HANDLE probe = CreateFileA(path, GENERIC_WRITE | DELETE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE probe = open_probe();
     if (probe == INVALID_HANDLE_VALUE) return false;
     const bool on_disk = GetFileType(probe) == FILE_TYPE_DISK;
     CloseHandle(probe);
     return on_disk;
 }
 
+}  // namespace
+
+// fopen refuses to write over a hidden or system file, which a rename would
+// replace; the probe asks for what the rename needs besides what fopen asks
+// for: DELETE access, which a process holding the file without sharing
+// deletion refuses. A device (as a link to one seen through Wine) is no
+// disk file.
+bool can_replace_file(const char* path) {
+    return can_replace_file_with(GetFileAttributesA(path), [path] {
+        return CreateFileA(path, GENERIC_WRITE | DELETE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    });
+}
+
 bool replace_file(const char* from, const char* to) {
     if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return true;
+    record_system_error();
+    return false;
+}
+
+FILE* open_file_utf8(const char* path, const char* mode) {
+    std::wstring name;
+    if (!utf8_path(path, name)) return nullptr;
+    const std::wstring wide_mode(mode, mode + std::strlen(mode));
+    FILE* stream = _wfopen(name.c_str(), wide_mode.c_str());
+    if (stream == nullptr) record_system_error();
+    return stream;
+}
+
+bool can_replace_file_utf8(const char* path) {
+    std::wstring name;
+    if (!utf8_path(path, name)) return false;
+    return can_replace_file_with(GetFileAttributesW(name.c_str()), [&name] {
+        return CreateFileW(name.c_str(), GENERIC_WRITE | DELETE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    });
+}
+
+bool replace_file_utf8(const char* from, const char* to) {
+    std::wstring source;
+    std::wstring target;
+    if (!utf8_path(from, source) || !utf8_path(to, target)) return false;
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    record_system_error();
+    return false;
+}
+
+bool path_exists_utf8(const char* path) {
+    std::wstring name;
+    if (!utf8_path(path, name)) return false;
+    if (GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    record_system_error();
+    return false;
+}
+
+bool find_files_utf8(const char* pattern, std::vector<FoundFile>& found) {
+    found.clear();
+    std::wstring wide_pattern;
+    if (!utf8_path(pattern, wide_pattern)) return false;
+    WIN32_FIND_DATAW data{};
+    HANDLE search = FindFirstFileW(wide_pattern.c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) {
+        record_system_error();
+        return false;
+    }
+    do {
+        const std::u16string_view units(reinterpret_cast<const char16_t*>(data.cFileName));
+        std::string name;
+        std::size_t bad_at = 0;
+        if (utf16_to_utf8(units, name, bad_at))
+            found.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (FindNextFileW(search, &data));
+    FindClose(search);
+    if (!found.empty()) return true;
+    record_error_code(ERROR_FILE_NOT_FOUND);
+    return false;
+}
+
+bool delete_file_utf8(const char* path) {
+    std::wstring name;
+    if (!utf8_path(path, name)) return false;
+    if (DeleteFileW(name.c_str())) return true;
     record_system_error();
     return false;
 }
@@ -358,6 +450,12 @@ bool system_to_utf16(std::string_view text, std::u16string& out, std::size_t& ba
     out.resize(static_cast<std::size_t>(units));
     return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), length,
                                reinterpret_cast<wchar_t*>(out.data()), units) == units;
+}
+
+bool system_to_utf8(std::string_view text, std::string& out) {
+    std::u16string units;
+    std::size_t bad_at = 0;
+    return system_to_utf16(text, units, bad_at) && utf16_to_utf8(units, out, bad_at);
 }
 
 bool utf16_to_system(std::u16string_view text, std::string& out, std::size_t& bad_at) {

@@ -72,6 +72,20 @@ bool can_replace_file(const char* path);
 // one step, replacing a file of that name; both in the same folder.
 bool replace_file(const char* from, const char* to);
 
+// The same services for a path spelled in UTF-8 whatever the system's code
+// page, as the wide edition spells the files it names after entries: on
+// Windows through the wide file interface, so that no character of the name
+// is lost; on POSIX, whose file names are UTF-8 already, the services above.
+// Bytes that are not UTF-8 fail on Windows as a name the system refuses.
+FILE* open_file_utf8(const char* path, const char* mode);
+bool can_replace_file_utf8(const char* path);
+bool replace_file_utf8(const char* from, const char* to);
+bool delete_file_utf8(const char* path);
+bool path_exists_utf8(const char* path);
+// The names found are UTF-8 too; on Windows a name that is not whole UTF-16
+// (an unpaired surrogate) has no UTF-8 form and is passed over.
+bool find_files_utf8(const char* pattern, std::vector<FoundFile>& found);
+
 // A file read in Windows text mode: CR LF reads as LF and byte 26 ends the
 // input. Closed by its destructor.
 struct TextFile {
@@ -126,6 +140,8 @@ std::string profile_string(const char* file, const char* section, const char* ke
 // far as the system tells.
 bool system_to_utf16(std::string_view text, std::u16string& out, std::size_t& bad_at);
 bool utf16_to_system(std::u16string_view text, std::string& out, std::size_t& bad_at);
+// The same text as UTF-8; on POSIX a copy, as the system's form is UTF-8.
+bool system_to_utf8(std::string_view text, std::string& out);
 
 // ---- interrupts -------------------------------------------------------------
 // SIGINT, SIGTERM and SIGHUP on POSIX; Ctrl-C, Ctrl-Break and the closing of

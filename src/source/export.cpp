@@ -106,27 +106,20 @@ const char* directory_separator(std::string& directory) {
     return "\\";
 }
 
-// The wide library's text, whole, in the encoding asked for; a binary part
-// on its own without a header, but in the same encoding, as its text is
-// UTF-16 too. The file is built in memory so that a text that cannot be
-// written leaves no file.
+// The wide library's text, whole, in the encoding asked for. The file is
+// built in memory so that a text that cannot be written leaves no file.
 bool wide_file_bytes(const std::string& name, std::int32_t type, const EntryInfo& info,
                      const ExportedText& exported, ExportEncoding encoding, std::string& bytes) {
     std::u16string units(exported.length / 2, u'\0');
     std::memcpy(units.data(), exported.buffer.data(), units.size() * 2);
     std::size_t bad_line = 0;
-    if (type == ENTRY_TYPE_BIN) {
-        std::size_t bad_at = 0;
-        if (wide_text_bytes(units, encoding, bytes, bad_at)) return true;
-        bad_line = line_at(std::u16string_view(units), bad_at);
-    } else if (wide_export_bytes(name, type, info.comment, units, encoding, bytes, bad_line)) {
+    if (wide_export_bytes(name, type, info.wide_comment, units, encoding, bytes, bad_line))
         return true;
-    }
     if (bad_line == 0)
         return fail("can't write entry \"%s\": its name or comment does not convert\n",
-                    name.c_str());
+                    shown_name(name).c_str());
     return fail("can't write entry \"%s\" as UTF-8: unpaired surrogate in line %lu\n",
-                name.c_str(), static_cast<unsigned long>(bad_line));
+                shown_name(name).c_str(), static_cast<unsigned long>(bad_line));
 }
 
 // A comment character, with TAB, LF and CR written as "~t", "~n" and "~r".
@@ -160,16 +153,20 @@ bool write_entry_file(std::FILE* file, const std::string& name, std::int32_t typ
 int write_export_file(const std::string& path, const std::string& name, std::int32_t type,
                       const EntryInfo& info, const ExportedText& exported,
                       const ExportEncoding* encoding) {
+    // A binary part on its own is the library's bytes in both editions: in
+    // the wide one, source-size bytes of UTF-16LE units, without a mark.
+    const bool encoded = encoding != nullptr && type != ENTRY_TYPE_BIN;
     std::string wide_bytes;
-    if (encoding != nullptr &&
-        !wide_file_bytes(name, type, info, exported, *encoding, wide_bytes))
-        return 0;
+    if (encoded && !wide_file_bytes(name, type, info, exported, *encoding, wide_bytes)) return 0;
+    // A wide edition's path is opened as UTF-8, so that a name no code page
+    // holds still names its file.
     AsideFile file;
-    if (!open_aside(file, path)) return fail("can't open file \"%s\"\n", path.c_str());
+    if (!open_aside(file, path, session_is_wide()))
+        return fail("can't open file \"%s\"\n", shown_name(path).c_str());
     const bool written = write_entry_file(file.stream, name, type, info, exported,
-                                          encoding != nullptr ? &wide_bytes : nullptr);
+                                          encoded ? &wide_bytes : nullptr);
     if (finish_aside(file, written)) return 1;
-    return fail("can't write file \"%s\"\n", path.c_str());
+    return fail("can't write file \"%s\"\n", shown_name(path).c_str());
 }
 
 // Exports one entry into `directory` as NAME.srX (NAME.bin for a binary
@@ -183,7 +180,7 @@ int export_entry(const std::string& library, const std::string& name,
     if (session_is_wide() && !export_encoding_from_environment(encoding)) return 0;
     if (!is_safe_entry_file_name(name))
         return fail("can't export \"%s\": the entry name cannot be used as a file name\n",
-                    name.c_str());
+                    shown_name(name).c_str());
     EntryInfo info;
     if (!orca_succeeded(orca_entry_information(library.c_str(), name.c_str(), type, &info)))
         return 0;
@@ -199,7 +196,10 @@ int export_entry(const std::string& library, const std::string& name,
     if (!fetch_export_text(library, name, type, info, has_binary ? &binary_info : nullptr,
                            exported))
         return 0;
-    return write_export_file(export_file_path(directory, name, type), name, type, info, exported,
+    std::string path = export_file_path(directory, name, type);
+    // The wide edition's name is UTF-8 whatever the code page; so is its path.
+    if (session_is_wide()) path = entry_name_from_script(directory) + path.substr(directory.size());
+    return write_export_file(path, name, type, info, exported,
                              session_is_wide() ? &encoding : nullptr);
 }
 
@@ -212,7 +212,10 @@ int export_item(ParamList& params) {
 
 }  // namespace
 
-int export_command(ParamList& params) { return for_each_file(export_item, params, 0); }
+int export_command(ParamList& params) {
+    params[1] = entry_name_from_script(params[1]);
+    return for_each_file(export_item, params, 0);
+}
 
 std::string export_file_path(std::string& directory, const std::string& name, std::int32_t type) {
     const char* separator = directory_separator(directory);

@@ -124,43 +124,73 @@ bool import_document(const ImportTexts& texts, const char* library,
 
 // Under TARVIK_IMPORT=changed a file the library already holds is not
 // compiled again, and counts as imported.
-bool import_if_changed(const char* source_file, const ImportTexts& texts, const char* library,
-                       const std::string& full_library, int options) {
+bool import_if_changed(const char* source_file, bool utf8_path, const ImportTexts& texts,
+                       const char* library, const std::string& full_library, int options) {
     const ImportedEntry entry{texts.name, texts.type, texts.comments,
                               {texts.source, static_cast<std::size_t>(texts.source_length)},
                               {texts.binary, static_cast<std::size_t>(texts.binary_length)}};
-    if (skip_unchanged_import(source_file, full_library, entry)) return true;
+    const std::string shown_file = utf8_path ? shown_name(source_file) : source_file;
+    if (skip_unchanged_import(shown_file.c_str(), full_library, entry)) return true;
     return import_document(texts, library, full_library, options);
 }
 
 // The wide library takes the source as UTF-16, so the file is read into units.
-bool read_and_import(const char* source_file, const char* library,
+bool read_and_import(const char* source_file, bool utf8_path, const char* library,
                      const std::string& full_library, int options) {
     if (session_is_wide()) {
         WideExportDocument document;
-        if (!read_wide_export_file(source_file, document)) return false;
-        return import_if_changed(source_file, wide_texts(document), library, full_library,
-                                 options);
+        if (!(utf8_path ? read_wide_export_file_utf8(source_file, document)
+                        : read_wide_export_file(source_file, document)))
+            return false;
+        return import_if_changed(source_file, utf8_path, wide_texts(document), library,
+                                 full_library, options);
     }
     ExportDocument document;
     if (!read_export_file(source_file, document)) return false;
-    return import_if_changed(source_file, narrow_texts(document), library, full_library, options);
+    return import_if_changed(source_file, utf8_path, narrow_texts(document), library,
+                             full_library, options);
+}
+
+// A source file an import command found is named in UTF-8 in the wide
+// edition, as the files named after entries are (see for_each_file).
+int import_from(const char* source_file, bool utf8_path, const char* library, int options) {
+    if (!platform::path_exists(library)) return pass_over_missing("library", library, options);
+    if (!(utf8_path ? platform::path_exists_utf8(source_file) : platform::path_exists(source_file)))
+        return pass_over_missing("file", utf8_path ? shown_name(source_file).c_str() : source_file,
+                                 options);
+    const std::string full_library = platform::full_path(library);
+    if (full_library.empty()) {
+        print_msg("GetFullPathName failed for \"%s\"\n", library);
+        return 0;
+    }
+    return read_and_import(source_file, utf8_path, library, full_library, options) ? 1 : 0;
+}
+
+int import_found_file(const std::string& source_file, const std::string& library, int options) {
+    return import_from(source_file.c_str(), session_is_wide(), library.c_str(), options);
+}
+
+void delete_found_file(const std::string& path) {
+    if (session_is_wide())
+        platform::delete_file_utf8(path.c_str());
+    else
+        platform::delete_file(path.c_str());
 }
 
 int import_file(ParamList& params) {
-    return import_source_file(params[0].c_str(), params[1].c_str(), IMPORT_OPTIONS);
+    return import_found_file(params[0], params[1], IMPORT_OPTIONS);
 }
 
 int import_and_delete(ParamList& params) {
-    if (!import_source_file(params[0].c_str(), params[1].c_str(), IMPORT_OPTIONS)) return 0;
-    platform::delete_file(params[0].c_str());
+    if (!import_found_file(params[0], params[1], IMPORT_OPTIONS)) return 0;
+    delete_found_file(params[0]);
     return 1;
 }
 
 int import_and_delete_ok(ParamList& params) {
-    if (import_source_file(params[0].c_str(), params[1].c_str(), IMPORT_MOVEOK_OPTIONS)) {
-        print_msg("\t%s\n", params[0].c_str());
-        platform::delete_file(params[0].c_str());
+    if (import_found_file(params[0], params[1], IMPORT_MOVEOK_OPTIONS)) {
+        print_msg("\t%s\n", shown_name(params[0]).c_str());
+        delete_found_file(params[0]);
     }
     return 1;
 }
@@ -168,27 +198,20 @@ int import_and_delete_ok(ParamList& params) {
 }  // namespace
 
 int import_source_file(const char* source_file, const char* library, int options) {
-    if (!platform::path_exists(library)) return pass_over_missing("library", library, options);
-    if (!platform::path_exists(source_file)) return pass_over_missing("file", source_file, options);
-    const std::string full_library = platform::full_path(library);
-    if (full_library.empty()) {
-        print_msg("GetFullPathName failed for \"%s\"\n", library);
-        return 0;
-    }
-    return read_and_import(source_file, library, full_library, options) ? 1 : 0;
+    return import_from(source_file, false, library, options);
 }
 
 int import_command(ParamList& params) {
     if (!import_mode_accepted()) return 0;
-    return for_each_file(import_file, params, 0);
+    return for_each_file(import_file, params, 0, true);
 }
 
 int import_move_command(ParamList& params) {
     if (!import_mode_accepted()) return 0;
-    return for_each_file(import_and_delete, params, 0);
+    return for_each_file(import_and_delete, params, 0, true);
 }
 
 int import_moveok_command(ParamList& params) {
     if (!import_mode_accepted()) return 0;
-    return for_each_file(import_and_delete_ok, params, 0);
+    return for_each_file(import_and_delete_ok, params, 0, true);
 }

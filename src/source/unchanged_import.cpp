@@ -10,6 +10,7 @@
 #include "orca/calls.h"
 #include "orca/session.h"
 #include "platform/platform.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -65,7 +66,17 @@ bool crosses_to_library(const std::string& library, const char* name) {
     std::u16string units;
     std::size_t bad_at = 0;
     return platform::system_to_utf16(library, units, bad_at) &&
-           platform::system_to_utf16(name, units, bad_at);
+           utf8_to_utf16(name, units, bad_at);
+}
+
+// The wide edition keeps a file's comment in UTF-8 and the library's as its
+// UTF-16 units; the 8-bit edition both in the system's bytes.
+bool same_comment(const EntryInfo& info, const char* comment) {
+    if (!session_is_wide()) return info.comment == comment;
+    std::string library_comment;
+    std::size_t bad_at = 0;
+    return utf16_to_utf8(info.wide_comment, library_comment, bad_at) &&
+           library_comment == comment;
 }
 
 // Whether an entry's source as the library exports it (`exported`, without
@@ -91,7 +102,7 @@ bool library_holds(const std::string& library, const ImportedEntry& entry) {
     EntryInfo info;
     if (orca_entry_information(library.c_str(), entry.name, entry.type, &info) != ORCA_OK)
         return false;
-    if (info.object_size <= 0 || info.comment != entry.comments) return false;
+    if (info.object_size <= 0 || !same_comment(info, entry.comments)) return false;
 
     // The library's binary part must be there exactly when the file has one.
     EntryInfo binary_info;

@@ -8,6 +8,7 @@
 #include "engine/messages.h"
 #include "platform/utf.h"
 #include "entries/entry_types.h"
+#include "orca/calls.h"
 #include "platform/platform.h"
 #include "source/export_file.h"
 
@@ -221,9 +222,11 @@ char16_t* find_binary_marker(char16_t* text, std::size_t size) {
     return text + at;
 }
 
-bool to_system(const std::u16string& units, std::string& out) {
+// The name and the comment are kept as UTF-8 whatever the system's code
+// page, so that every character reaches the library.
+bool to_utf8(const std::u16string& units, std::string& out) {
     std::size_t bad_at = 0;
-    return platform::utf16_to_system(units, out, bad_at);
+    return utf16_to_utf8(units, out, bad_at);
 }
 
 enum class ReadFault { CANT_OPEN, CANT_READ, TOO_LARGE, WRONG_HEADER, UNSPELLABLE };
@@ -235,9 +238,7 @@ int report(const char* path, ReadFault fault) {
         case ReadFault::TOO_LARGE: return fail("file \"%s\" is too large to import\n", path);
         case ReadFault::WRONG_HEADER: return fail("wrong pb export header in \"%s\"\n", path);
         case ReadFault::UNSPELLABLE:
-            return fail("entry name or comment in \"%s\" has characters the system's 8-bit "
-                        "form lacks\n",
-                        path);
+            return fail("entry name or comment in \"%s\" holds an unpaired surrogate\n", path);
     }
     return 0;
 }
@@ -365,8 +366,7 @@ int parse_wide_export_header(WideExportDocument& document) {
     skip_blanks(cursor);
     if (!skip_prefix(cursor, "\r\n")) return 0;
     if (skip_prefix(cursor, EXPORT_COMMENTS) && !take_comments(cursor, comments)) return 0;
-    if (!to_system(name, document.entry_name) || !to_system(comments, document.comments))
-        return -1;
+    if (!to_utf8(name, document.entry_name) || !to_utf8(comments, document.comments)) return -1;
     char16_t* entry_text = text + (cursor - text);
     document.entry_text = entry_text;
     document.binary_section =
@@ -407,16 +407,30 @@ void report_wide_text_error(const char* path, const WideTextError& error) {
     }
 }
 
-int read_wide_export_file(const char* path, WideExportDocument& document) {
+namespace {
+
+// The file opened for `document`, or null after a failed open; `shown` is
+// its path as messages name it.
+int read_opened(std::FILE* opened, const std::string& shown, WideExportDocument& document) {
     document.entry_type = -1;
-    FilePtr file(platform::open_file(path, "rb"));
-    if (!file) return report(path, ReadFault::CANT_OPEN);
+    FilePtr file(opened);
+    if (!file) return report(shown.c_str(), ReadFault::CANT_OPEN);
     UnitBuffer buffer;
-    if (!load_units(file.get(), path, buffer)) return 0;
+    if (!load_units(file.get(), shown.c_str(), buffer)) return 0;
     file.reset();
     take_units(document, buffer);
     int parsed = parse_wide_export_header(document);
-    if (parsed == 0) return report(path, ReadFault::WRONG_HEADER);
-    if (parsed < 0) return report(path, ReadFault::UNSPELLABLE);
+    if (parsed == 0) return report(shown.c_str(), ReadFault::WRONG_HEADER);
+    if (parsed < 0) return report(shown.c_str(), ReadFault::UNSPELLABLE);
     return 1;
+}
+
+}  // namespace
+
+int read_wide_export_file(const char* path, WideExportDocument& document) {
+    return read_opened(platform::open_file(path, "rb"), path, document);
+}
+
+int read_wide_export_file_utf8(const char* path, WideExportDocument& document) {
+    return read_opened(platform::open_file_utf8(path, "rb"), readable_utf8(path), document);
 }

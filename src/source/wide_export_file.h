@@ -25,7 +25,7 @@ struct WideExportDocument {
     // At the binary section's marker, the unit before it having become the
     // terminator of the entry text; null when there is none.
     char16_t* binary_section = nullptr;
-    std::string entry_name;  // the system's 8-bit form, for the calls layer
+    std::string entry_name;  // UTF-8, as the calls layer takes names in the wide edition
     std::string comments;    // the same; "~t" stays "~t"
     std::int32_t entry_type = -1;
 };
@@ -62,11 +62,14 @@ void set_wide_text(WideExportDocument& document, std::u16string_view units);
 
 // Checks the header of the decoded `document.text` and fills the rest of
 // `document`; 1, 0 when the header is wrong, -1 when the name or the comment
-// cannot be spelled in the system's 8-bit form. Prints nothing.
+// holds an unpaired surrogate. Prints nothing.
 int parse_wide_export_header(WideExportDocument& document);
 
 // Loads the file at `path` into `document`: 1, or 0 after printing why.
 int read_wide_export_file(const char* path, WideExportDocument& document);
+// The same for a path spelled in UTF-8, as the wide edition names the files
+// it finds for an import (see for_each_file).
+int read_wide_export_file_utf8(const char* path, WideExportDocument& document);
 
 // The message for `error` about the file at `path`, behind the location
 // prefix.

@@ -26,22 +26,20 @@ void append_escaped_comments(std::u16string_view comments, std::u16string& units
     }
 }
 
-// The header and comments lines as units; false when the name or the
-// comment is not in the system's 8-bit form.
-bool header_units(const std::string& name, std::int32_t type, const std::string& comments,
+// The header and comments lines as units; false when the name is not UTF-8.
+bool header_units(const std::string& name, std::int32_t type, std::u16string_view comments,
                   std::u16string& units) {
     std::u16string converted;
     std::size_t bad_at = 0;
     append_ascii(EXPORT_HEADER, units);
-    if (!platform::system_to_utf16(name, converted, bad_at)) return false;
+    if (!utf8_to_utf16(name, converted, bad_at)) return false;
     units += converted;
     units += u".sr";
     units += static_cast<char16_t>(entry_type_letter(type));
     units += u"\r\n";
     if (comments.empty()) return true;
-    if (!platform::system_to_utf16(comments, converted, bad_at)) return false;
     append_ascii(EXPORT_COMMENTS, units);
-    append_escaped_comments(converted, units);
+    append_escaped_comments(comments, units);
     units += u"\r\n";
     return true;
 }
@@ -135,7 +133,7 @@ bool wide_text_bytes(std::u16string_view units, ExportEncoding encoding, std::st
     return false;
 }
 
-bool wide_export_bytes(const std::string& name, std::int32_t type, const std::string& comments,
+bool wide_export_bytes(const std::string& name, std::int32_t type, std::u16string_view comments,
                        std::u16string_view text, ExportEncoding encoding, std::string& out,
                        std::size_t& bad_line) {
     bad_line = 0;

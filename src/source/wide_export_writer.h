@@ -28,16 +28,17 @@ bool parse_export_encoding(std::string_view value, ExportEncoding& encoding);
 bool export_encoding_from_environment(ExportEncoding& encoding);
 
 // The whole file for one entry: the header line, the comments line when
-// `comments` is not empty (TAB, LF and CR escaped), then `text`. `name` and
-// `comments` are in the system's 8-bit form. False when a text cannot be
+// `comments` is not empty (TAB, LF and CR escaped), then `text`. `name` is
+// UTF-8 (the wide edition's form of names), `comments` as the library gave
+// it. False when a text cannot be
 // written in `encoding` without changing it; `bad_line` then names the
 // line of the entry text at fault (0 for the header).
-bool wide_export_bytes(const std::string& name, std::int32_t type, const std::string& comments,
+bool wide_export_bytes(const std::string& name, std::int32_t type, std::u16string_view comments,
                        std::u16string_view text, ExportEncoding encoding, std::string& out,
                        std::size_t& bad_line);
 
-// `units` alone in `encoding`, mark included: a binary part exported on
-// its own. False, with `bad_at` set, when UTF-8 meets an unpaired surrogate.
+// `units` alone in `encoding`, mark included. False, with `bad_at` set,
+// when UTF-8 meets an unpaired surrogate.
 bool wide_text_bytes(std::u16string_view units, ExportEncoding encoding, std::string& out,
                      std::size_t& bad_at);
 

@@ -11,6 +11,7 @@
 #include "orca/calls.h"
 #include "orca/session.h"
 #include "platform/platform.h"
+#include "platform/utf.h"
 #include "support/fake_library.h"
 
 namespace {
@@ -20,6 +21,13 @@ std::string system_text(std::u16string_view text) {
     std::string out;
     std::size_t bad_at = 0;
     return platform::utf16_to_system(text, out, bad_at) ? out : std::string();
+}
+
+std::string utf8_text(std::u16string_view text) {
+    std::string out;
+    std::size_t bad_at = 0;
+    EXPECT_TRUE(utf16_to_utf8(text, out, bad_at));
+    return out;
 }
 
 struct FakeWideLibrary {
@@ -139,7 +147,15 @@ void TARVIK_WINAPI keep_link_message(OrcaLinkMessage* message, void*) {
 }
 
 std::vector<DirEntry> visited;
-void keep_entry(const DirEntry& entry, void*) { visited.push_back(entry); }
+bool keep_entry(const DirEntry& entry, void*) {
+    visited.push_back(entry);
+    return true;
+}
+// Ends the walk at the first entry, as a failed handler does.
+bool keep_first_entry(const DirEntry& entry, void*) {
+    visited.push_back(entry);
+    return false;
+}
 
 class WideCalls : public ::testing::Test {
 protected:
@@ -196,20 +212,20 @@ TEST_F(WideCalls, AnUnconvertibleTextIsNamedAndTheLibraryNotCalled) {
     EXPECT_FALSE(orca_succeeded(ORCA_TEXT_REFUSED));
 }
 
-TEST_F(WideCalls, DirectoryEntriesComeBackInTheSystemsForm) {
+TEST_F(WideCalls, DirectoryNamesComeBackAsUtf8WhateverTheCodePage) {
     library_.directory_names = {u"w_main"};
     library_.directory_comments = {std::u16string(ORCA_TEXT_SIZE, u'c')};  // no terminator
-    for (const std::u16string& text : spellable_texts()) {
+    for (const char16_t* text : {u"caf\u00e9.pbl", u"\u540d\u524d.pbl", u"\U0001F600 note"}) {
         library_.directory_names.push_back(text);
         library_.directory_comments.push_back(text);
     }
     EXPECT_EQ(orca_library_directory("a.pbl", keep_entry, nullptr), ORCA_OK);
     ASSERT_EQ(visited.size(), library_.directory_names.size());
     EXPECT_EQ(visited[0].name, "w_main");
-    EXPECT_EQ(visited[0].comment, std::string(ORCA_TEXT_SIZE, 'c'));
+    EXPECT_EQ(visited[0].wide_comment, std::u16string(ORCA_TEXT_SIZE, u'c'));
     for (std::size_t i = 1; i < visited.size(); ++i) {
-        EXPECT_EQ(visited[i].name, system_text(library_.directory_names[i]));
-        EXPECT_EQ(visited[i].comment, visited[i].name);
+        EXPECT_EQ(visited[i].name, utf8_text(library_.directory_names[i]));
+        EXPECT_EQ(visited[i].wide_comment, library_.directory_comments[i]);
         EXPECT_EQ(visited[i].entry_type, 7);
     }
 }
@@ -226,11 +242,68 @@ TEST_F(WideCalls, AnEntryNameThatCannotComeBackStopsTheListing) {
     EXPECT_EQ(visited[0].name, "first");
 }
 
+TEST_F(WideCalls, ACommentIsNotConvertedSoItNeverFailsAListing) {
+    const std::u16string unpaired(u"bad \xDC00", 5);
+    library_.directory_names = {u"first", u"second"};
+    library_.directory_comments = {unpaired, u"\u540d\U0001F600"};
+    library_.info_comment = unpaired;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(orca_library_directory("a.pbl", keep_entry, nullptr), ORCA_OK);
+    EntryInfo info;
+    EXPECT_EQ(orca_entry_information("a.pbl", "first", 7, &info), ORCA_OK);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(visited.size(), 2u);
+    EXPECT_EQ(visited[0].wide_comment, unpaired);
+    EXPECT_EQ(visited[1].wide_comment, library_.directory_comments[1]);
+    EXPECT_EQ(info.wide_comment, unpaired);
+}
+
+TEST_F(WideCalls, AWalkThatEndedNeitherConvertsNorReportsLaterEntries) {
+    library_.directory_names = {u"first", std::u16string(u"bad\xDC00", 4), u"never"};
+    library_.directory_comments = {u"", u"", u""};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(orca_library_directory("a.pbl", keep_first_entry, nullptr), ORCA_OK);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(visited.size(), 1u);
+    EXPECT_EQ(visited[0].name, "first");
+}
+
+TEST_F(WideCalls, NamesAndImportCommentsCrossFromUtf8AndLibrariesFromTheSystemsForm) {
+    const char* name = "w_\xE4\xB8\xAD\xF0\x9F\x98\x80";
+    alignas(2) const char source[] = {'a', 0, 0};
+    EntryInfo info;
+    EXPECT_EQ(orca_entry_information("a.pbl", name, 7, &info), ORCA_OK);
+    EXPECT_EQ(
+        orca_compile_import("a.pbl", name, 7, "\xC5\x99", source, 2, keep_compile_message, nullptr),
+        ORCA_COMPILE_ERROR);
+    const std::u16string wide_name = u"w_\u4E2D\U0001F600";
+    EXPECT_EQ(library_.texts,
+              (std::vector<std::u16string>{u"a.pbl", wide_name, u"a.pbl", wide_name, u"\u0159"}));
+}
+
+TEST_F(WideCalls, ANameThatIsNotUtf8IsNamedAndTheLibraryNotCalled) {
+    testing::internal::CaptureStdout();
+    EntryInfo info;
+    EXPECT_EQ(orca_entry_information("a.pbl", "w_\xFF", 7, &info), ORCA_TEXT_REFUSED);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "entry name \"w_\xFF\" cannot be converted to UTF-16 for the ORCA library\n");
+    EXPECT_TRUE(library_.texts.empty());
+}
+
+TEST_F(WideCalls, ANameIsShownWithWhatTheLogLacksAsCodePoints) {
+    EXPECT_EQ(shown_name("w_main"), "w_main");
+    EXPECT_EQ(shown_name("w_\xFF"), "w_\xFF");  // not UTF-8: as it is
+    const std::string shown = shown_name("w_\xE4\xB8\xAD");
+    EXPECT_EQ(shown, system_text(u"w_\u4E2D").empty() ? "w_<U+4E2D>" : system_text(u"w_\u4E2D"));
+    // A name of the script's goes the other way.
+    EXPECT_EQ(entry_name_from_script(system_text(u"caf\u00e9")), "caf\xC3\xA9");
+}
+
 TEST_F(WideCalls, EntryInformationCarriesTheWholeComment) {
     library_.info_comment = std::u16string(ORCA_TEXT_SIZE, u'x');
     EntryInfo info;
     EXPECT_EQ(orca_entry_information("a.pbl", "w_main", 7, &info), ORCA_OK);
-    EXPECT_EQ(info.comment, std::string(ORCA_TEXT_SIZE, 'x'));
+    EXPECT_EQ(info.wide_comment, std::u16string(ORCA_TEXT_SIZE, u'x'));
     EXPECT_EQ(info.source_size, 42);
 }
 

@@ -103,14 +103,14 @@ TEST(WideExportBytes, WhatWouldChangeACharacterIsRefusedWithItsLine) {
 
 // ---- the header on units --------------------------------------------------------
 
-TEST(WideExportHeader, SplitsLikeThe8BitReaderAndGivesTheSystemsForm) {
+TEST(WideExportHeader, SplitsLikeThe8BitReaderAndKeepsTheNameAsUtf8) {
     WideExportDocument document;
     set_wide_text(document,
                   u"$PBExportHeader$\u00E9t\u00E9.sru \r\n$PBExportComments$\u00B0~t\r\n"
                   u"text\r\nStart of PowerBuilder Binary Data Section");
     ASSERT_EQ(parse_wide_export_header(document), 1);
-    EXPECT_EQ(document.entry_name, to_system(u"\u00E9t\u00E9"));
-    EXPECT_EQ(document.comments, to_system(u"\u00B0~t"));
+    EXPECT_EQ(document.entry_name, "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(document.comments, "\xC2\xB0~t");
     EXPECT_EQ(document.entry_type, 6);
     EXPECT_EQ(std::u16string(document.entry_text), u"text\r");
     ASSERT_NE(document.binary_section, nullptr);
@@ -134,6 +134,24 @@ TEST(WideExportHeader, SplitsLikeThe8BitReaderAndGivesTheSystemsForm) {
     EXPECT_EQ(parse_wide_export_header(long_name), 0);
 }
 
+TEST(WideExportHeader, KeepsNamesAndCommentsNoCodePageHolds) {
+    WideExportDocument document;
+    set_wide_text(document,
+                  u"$PBExportHeader$w_\u4E2D\U0001F600.srw\r\n$PBExportComments$\u0159\r\nx");
+    ASSERT_EQ(parse_wide_export_header(document), 1);
+    EXPECT_EQ(document.entry_name, "w_\xE4\xB8\xAD\xF0\x9F\x98\x80");
+    EXPECT_EQ(document.comments, "\xC5\x99");
+
+    // Written back, whatever the system's code page.
+    std::string out;
+    std::size_t bad_line = 0;
+    ASSERT_TRUE(wide_export_bytes(document.entry_name, 7, u"\u0159", u"x", ExportEncoding::UTF8,
+                                  out, bad_line));
+    EXPECT_EQ(out,
+              "\xEF\xBB\xBF$PBExportHeader$w_\xE4\xB8\xAD\xF0\x9F\x98\x80.srw\r\n"
+              "$PBExportComments$\xC5\x99\r\nx");
+}
+
 // ---- writing ---------------------------------------------------------------------
 
 TEST(WideExportWriter, WritesEachEncoding) {
@@ -154,14 +172,14 @@ TEST(WideExportWriter, WritesEachEncoding) {
     for (const Case& c : cases) {
         std::string out;
         std::size_t bad_line = 9;
-        ASSERT_TRUE(wide_export_bytes("n", 7, "c\t", text, c.encoding, out, bad_line));
+        ASSERT_TRUE(wide_export_bytes("n", 7, u"c\t", text, c.encoding, out, bad_line));
         EXPECT_EQ(out, c.bytes);
     }
     std::string out;
     std::size_t bad_line = 0;
     std::u16string unpaired = u"a\r\nb";
     unpaired += static_cast<char16_t>(0xD800);
-    EXPECT_FALSE(wide_export_bytes("n", 7, "", unpaired, ExportEncoding::UTF8, out, bad_line));
+    EXPECT_FALSE(wide_export_bytes("n", 7, u"", unpaired, ExportEncoding::UTF8, out, bad_line));
     EXPECT_EQ(bad_line, 2u);
 }
 
