@@ -16,11 +16,14 @@ std::string with_forward_slashes(std::string_view path) {
 
 // The platform's own full-path service keeps the caller's bytes as they are:
 // a round trip through std::filesystem::path would re-encode names beyond
-// ASCII on Windows and miss the file.
+// ASCII on Windows and miss the file. Parts spelled in other letter case
+// then take the spelling on disk, as the program's own look-ups do, so that
+// one library is one whatever a list calls it.
 std::string resolve_path(std::string_view path) {
     const std::string given(path);
     std::string full = platform::full_path(given.c_str());
-    return with_forward_slashes(full.empty() ? given : full);
+    if (full.empty()) return with_forward_slashes(given);
+    return with_forward_slashes(platform::found_path(full.c_str()));
 }
 
 bool is_regular_file(const std::string& path) {

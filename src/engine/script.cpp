@@ -53,7 +53,10 @@ bool run_lines(platform::TextFile& file) {
         if (line.empty() || line[0] == '#') continue;
         // Stops before a line that has not begun; finish_script says so.
         if (platform::interrupted()) return false;
-        if (!run_line(run, line)) return false;
+        const bool ran = run_line(run, line);
+        // A path letter case leaves open fails its command, whatever the
+        // command made of the path missing.
+        if (report_ambiguous_path() || !ran) return false;
     }
     return true;
 }
@@ -151,7 +154,7 @@ int run_script(const char* path) {
         if (platform::open_text(file, script_file.c_str(), error_number)) {
             success = use_marked_script(file, script_file.c_str(), path) && run_lines(file);
         } else {
-            print_system_error();
+            if (!report_ambiguous_path()) print_system_error();
             print_msg("can't open script file \"%s\". errno=%i\n", path, error_number);
         }
     }

@@ -1,0 +1,264 @@
+// Paths spelled in other letter case, found as Windows finds them.
+//
+// A script written on Windows may spell any part of a path in any letter
+// case. The exact spelling is tried first, so a path spelled as on disk
+// costs one look-up; only where a part is missing is its folder read and the
+// part matched without regard to case. Folders read so are kept for the
+// run, each checked against its modification time before it is trusted, so
+// that a walk over thousands of files in a folder spelled otherwise reads
+// that folder once; what this process creates, renames or deletes is
+// written into the kept listing rather than read again.
+#include "platform/platform-posix-detail.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+namespace platform::detail {
+namespace {
+
+// The comparison of the pattern matcher: ASCII letters folded, every other
+// byte as it is (names need not be UTF-8).
+std::string folded(std::string_view name) {
+    std::string key(name);
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return key;
+}
+
+struct Stamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+
+    bool operator==(const Stamp& other) const {
+        return device == other.device && inode == other.inode &&
+               modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+bool folder_stamp(const std::string& folder, Stamp& stamp) {
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    stamp = {info.st_dev, info.st_ino, info.st_mtim};
+    return true;
+}
+
+// One folder's names, grouped by their folded spelling.
+struct Listing {
+    Stamp stamp;
+    std::unordered_map<std::string, std::vector<std::string>> names;
+
+    void add(const std::string& name) {
+        std::vector<std::string>& spellings = names[folded(name)];
+        if (std::find(spellings.begin(), spellings.end(), name) == spellings.end())
+            spellings.push_back(name);
+    }
+    void remove(const std::string& name) {
+        auto group = names.find(folded(name));
+        if (group == names.end()) return;
+        std::erase(group->second, name);
+        if (group->second.empty()) names.erase(group);
+    }
+};
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
+bool read_listing(const std::string& folder, Listing& listing) {
+    std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
+    if (!dir) return false;
+    listing.names.clear();
+    while (const dirent* entry = readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") listing.add(name);
+    }
+    return true;
+}
+
+// The folders read in this run, by the spelling that reached them. A
+// relative spelling stands for a folder under the current directory, so a
+// change of directory forgets them all.
+struct FolderCache {
+    std::mutex lock;
+    std::unordered_map<std::string, Listing> folders;
+};
+
+FolderCache& cache() {
+    static FolderCache instance;
+    return instance;
+}
+
+// The listing of `folder`, read again when the folder changed since (or
+// when `reread`); null when it cannot be read. `was_read` tells whether
+// this call read it.
+const Listing* folder_listing(const std::string& folder, bool reread, bool& was_read) {
+    was_read = false;
+    Stamp stamp;
+    if (!folder_stamp(folder, stamp)) return nullptr;
+    auto& folders = cache().folders;
+    auto kept = folders.find(folder);
+    if (kept != folders.end() && kept->second.stamp == stamp && !reread) return &kept->second;
+    Listing listing;
+    listing.stamp = stamp;
+    if (!read_listing(folder, listing)) return nullptr;
+    was_read = true;
+    return &(folders[folder] = std::move(listing));
+}
+
+struct Part {
+    std::size_t begin;
+    std::size_t end;
+};
+
+std::vector<Part> path_parts(const std::string& path) {
+    std::vector<Part> parts;
+    std::size_t at = 0;
+    while (at < path.size()) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        if (end > at) parts.push_back({at, end});
+        at = end + 1;
+    }
+    return parts;
+}
+
+bool exists_as_spelled(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
+}
+
+std::string joined(const std::string& folder, std::string_view name, bool absolute) {
+    if (folder.empty()) return (absolute ? "/" : "") + std::string(name);
+    return folder + "/" + std::string(name);
+}
+
+// The folder holding `path` and its last name, as the cache keys them.
+bool split_last(const std::string& path, std::string& folder, std::string& name) {
+    std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        folder = ".";
+        name = path;
+    } else {
+        folder = slash == 0 ? "/" : path.substr(0, slash);
+        name = path.substr(slash + 1);
+    }
+    return !name.empty() && name != "." && name != "..";
+}
+
+enum class Choice { ONE, NONE, SEVERAL };
+
+// The exact spelling wins; otherwise the one name equal without regard to case.
+Choice choose(const Listing& listing, const std::string& part, std::string& chosen,
+              std::vector<std::string>& candidates) {
+    auto group = listing.names.find(folded(part));
+    if (group == listing.names.end()) return Choice::NONE;
+    const std::vector<std::string>& spellings = group->second;
+    if (std::find(spellings.begin(), spellings.end(), part) != spellings.end()) {
+        chosen = part;
+        return Choice::ONE;
+    }
+    if (spellings.size() == 1) {
+        chosen = spellings.front();
+        return Choice::ONE;
+    }
+    candidates = spellings;
+    std::sort(candidates.begin(), candidates.end());
+    return Choice::SEVERAL;
+}
+
+// The deepest number of leading parts that exist as spelled; the whole
+// path is already known to be missing.
+std::size_t parts_found_as_spelled(const std::string& path, const std::vector<Part>& parts) {
+    std::size_t count = parts.size() - 1;
+    while (count > 0 && !exists_as_spelled(path.substr(0, parts[count - 1].end))) --count;
+    return count;
+}
+
+}  // namespace
+
+PathLookup find_spelling(const std::string& path, bool creating, std::string& found,
+                         CaseAmbiguity& ambiguity) {
+    found = path;
+    if (path.empty() || exists_as_spelled(path)) return PathLookup::FOUND;
+    // A name too long, a folder closed: the call itself reports why.
+    if (errno != ENOENT && errno != ENOTDIR) return PathLookup::MISSING;
+    const std::vector<Part> parts = path_parts(path);
+    if (parts.empty()) return PathLookup::MISSING;
+    const bool absolute = path.front() == '/';
+    std::size_t index = parts_found_as_spelled(path, parts);
+    std::string spelled = index == 0 ? std::string() : path.substr(0, parts[index - 1].end);
+
+    const std::lock_guard<std::mutex> guard(cache().lock);
+    for (; index < parts.size(); ++index) {
+        const Part& part = parts[index];
+        const std::string name = path.substr(part.begin, part.end - part.begin);
+        if (name == "." || name == "..") {
+            spelled = joined(spelled, name, absolute);
+            continue;
+        }
+        const std::string folder = spelled.empty() ? (absolute ? "/" : ".") : spelled;
+        bool was_read = false;
+        const Listing* listing = folder_listing(folder, false, was_read);
+        if (listing == nullptr) return PathLookup::MISSING;
+        std::string chosen;
+        Choice choice = choose(*listing, name, chosen, ambiguity.matches);
+        // A name another process made may be missing from a kept listing;
+        // a file about to be created is no reason to read the folder again.
+        if (choice == Choice::NONE && !was_read && !creating) {
+            listing = folder_listing(folder, true, was_read);
+            if (listing == nullptr) return PathLookup::MISSING;
+            choice = choose(*listing, name, chosen, ambiguity.matches);
+        }
+        if (choice == Choice::SEVERAL) {
+            ambiguity.part = name;
+            return PathLookup::AMBIGUOUS;
+        }
+        if (choice == Choice::NONE) {
+            found = joined(spelled, std::string_view(path).substr(part.begin), absolute);
+            return PathLookup::MISSING;
+        }
+        spelled = joined(spelled, chosen, absolute);
+    }
+    if (path.back() == '/') spelled += '/';
+    found = spelled;
+    return PathLookup::FOUND;
+}
+
+void note_name_added(const std::string& path) {
+    std::string folder;
+    std::string name;
+    if (!split_last(path, folder, name)) return;
+    const std::lock_guard<std::mutex> guard(cache().lock);
+    auto kept = cache().folders.find(folder);
+    if (kept == cache().folders.end()) return;
+    kept->second.add(name);
+    if (!folder_stamp(folder, kept->second.stamp)) cache().folders.erase(kept);
+}
+
+void note_name_removed(const std::string& path) {
+    std::string folder;
+    std::string name;
+    if (!split_last(path, folder, name)) return;
+    const std::lock_guard<std::mutex> guard(cache().lock);
+    auto kept = cache().folders.find(folder);
+    if (kept == cache().folders.end()) return;
+    kept->second.remove(name);
+    if (!folder_stamp(folder, kept->second.stamp)) cache().folders.erase(kept);
+}
+
+void forget_folders() {
+    const std::lock_guard<std::mutex> guard(cache().lock);
+    cache().folders.clear();
+}
+
+}  // namespace platform::detail
