@@ -564,7 +564,7 @@ std::string full_path(const char* path) {
 std::string found_path(const char* path) {
     const std::string given = os_path(path);
     std::string found;
-    if (spelled_on_disk(given, path, false, found) != detail::PathLookup::FOUND) return given;
+    if (spelled_on_disk(given, path, false, found) == detail::PathLookup::AMBIGUOUS) return given;
     return found;
 }
 

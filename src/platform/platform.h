@@ -75,7 +75,9 @@ struct AmbiguousPath {
 };
 
 // The spelling under which this layer's calls reach `path` (on Windows,
-// `path` itself); `path` when it is missing or ambiguous.
+// `path` itself): the parts that exist spelled as on disk, the rest as
+// given, so that a file made there is named as `path` spells it; `path`
+// itself when it is ambiguous.
 std::string found_path(const char* path);
 // The last path refused for its letter case since the last take, if any.
 bool take_ambiguous_path(AmbiguousPath& note);

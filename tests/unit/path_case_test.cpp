@@ -113,10 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
         SpellingCase{"twin/a.txt", "twin/a.txt", "lower folder"},
         SpellingCase{"twin/A.txt", "twin/A.txt", "lower folder, upper name"},
         SpellingCase{"Twin/A.TXT", "Twin/a.txt", "upper folder"},
-        // Missing parts stay as spelled.
-        SpellingCase{"src/nothing/PFCTutor.pbt", "src/nothing/PFCTutor.pbt", "<cannot open>",
+        // Missing parts stay as spelled, behind those found.
+        SpellingCase{"src/nothing/PFCTutor.pbt", "Src/nothing/PFCTutor.pbt", "<cannot open>",
                      false},
-        SpellingCase{"SRC/Tutorial/none.pbt", "SRC/Tutorial/none.pbt", "<cannot open>", false}));
+        SpellingCase{"SRC/Tutorial/none.pbt", "Src/Tutorial/none.pbt", "<cannot open>", false}));
 
 TEST_F(PathCaseTest, AbsolutePathsAndSearchPatterns) {
     const std::string absolute = dir_.string() + "/SRC/tutorial/pfctutor.PBT";
