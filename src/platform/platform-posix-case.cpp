@@ -91,6 +91,8 @@ bool read_listing(const std::string& folder, Listing& listing) {
 struct FolderCache {
     std::mutex lock;
     std::unordered_map<std::string, Listing> folders;
+    // The folder part of a path as given, by the spelling found for it.
+    std::unordered_map<std::string, std::string> found_folders;
 };
 
 FolderCache& cache() {
@@ -186,46 +188,99 @@ std::size_t parts_found_as_spelled(const std::string& path, const std::vector<Pa
 
 }  // namespace
 
-PathLookup find_spelling(const std::string& path, bool creating, std::string& found,
-                         CaseAmbiguity& ambiguity) {
+namespace {
+
+// `name` looked up in `folder` (as found): FOUND with the name on disk in
+// `chosen`, MISSING, or AMBIGUOUS; `readable` false when the folder cannot
+// be read.
+PathLookup find_in_folder(const std::string& folder, const std::string& name, bool creating,
+                          std::string& chosen, CaseAmbiguity& ambiguity, bool& readable) {
+    bool was_read = false;
+    const Listing* listing = folder_listing(folder, false, was_read);
+    readable = listing != nullptr;
+    if (!readable) return PathLookup::MISSING;
+    Choice choice = choose(*listing, name, chosen, ambiguity.matches);
+    // A name another process made may be missing from a kept listing;
+    // a file about to be created is no reason to read the folder again.
+    if (choice == Choice::NONE && !was_read && !creating) {
+        listing = folder_listing(folder, true, was_read);
+        readable = listing != nullptr;
+        if (!readable) return PathLookup::MISSING;
+        choice = choose(*listing, name, chosen, ambiguity.matches);
+    }
+    if (choice == Choice::SEVERAL) {
+        ambiguity.part = name;
+        return PathLookup::AMBIGUOUS;
+    }
+    return choice == Choice::ONE ? PathLookup::FOUND : PathLookup::MISSING;
+}
+
+bool is_dot_name(const std::string& name) { return name == "." || name == ".."; }
+
+// Where the folder part of a path was found before: its last name alone is
+// then looked up, so that a walk over the files of a folder spelled
+// otherwise reads no folder above it again. False when that folder is not
+// known (or no longer readable).
+bool find_in_known_folder(const std::string& path, bool creating, PathLookup& lookup,
+                          std::string& found, CaseAmbiguity& ambiguity) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 == path.size()) return false;
+    auto known = cache().found_folders.find(path.substr(0, slash));
+    if (known == cache().found_folders.end()) return false;
+    const std::string name = path.substr(slash + 1);
+    if (is_dot_name(name)) return false;
+    std::string chosen;
+    bool readable = false;
+    lookup = find_in_folder(known->second, name, creating, chosen, ambiguity, readable);
+    if (!readable) {
+        cache().found_folders.erase(known);
+        return false;
+    }
+    found = known->second + "/" + (lookup == PathLookup::FOUND ? chosen : name);
+    return true;
+}
+
+}  // namespace
+
+PathLookup find_spelling(const std::string& path, bool creating, bool tried_as_spelled,
+                         std::string& found, CaseAmbiguity& ambiguity) {
     found = path;
-    if (path.empty() || exists_as_spelled(path)) return PathLookup::FOUND;
-    // A name too long, a folder closed: the call itself reports why.
-    if (errno != ENOENT && errno != ENOTDIR) return PathLookup::MISSING;
+    if (path.empty()) return PathLookup::FOUND;
+    if (!tried_as_spelled) {
+        if (exists_as_spelled(path)) return PathLookup::FOUND;
+        // A name too long, a folder closed: the call itself reports why.
+        if (errno != ENOENT && errno != ENOTDIR) return PathLookup::MISSING;
+    }
+    const std::lock_guard<std::mutex> guard(cache().lock);
+    PathLookup known = PathLookup::MISSING;
+    if (find_in_known_folder(path, creating, known, found, ambiguity)) return known;
+    found = path;
     const std::vector<Part> parts = path_parts(path);
     if (parts.empty()) return PathLookup::MISSING;
     const bool absolute = path.front() == '/';
     std::size_t index = parts_found_as_spelled(path, parts);
     std::string spelled = index == 0 ? std::string() : path.substr(0, parts[index - 1].end);
 
-    const std::lock_guard<std::mutex> guard(cache().lock);
     for (; index < parts.size(); ++index) {
         const Part& part = parts[index];
         const std::string name = path.substr(part.begin, part.end - part.begin);
-        if (name == "." || name == "..") {
+        if (is_dot_name(name)) {
             spelled = joined(spelled, name, absolute);
             continue;
         }
         const std::string folder = spelled.empty() ? (absolute ? "/" : ".") : spelled;
-        bool was_read = false;
-        const Listing* listing = folder_listing(folder, false, was_read);
-        if (listing == nullptr) return PathLookup::MISSING;
         std::string chosen;
-        Choice choice = choose(*listing, name, chosen, ambiguity.matches);
-        // A name another process made may be missing from a kept listing;
-        // a file about to be created is no reason to read the folder again.
-        if (choice == Choice::NONE && !was_read && !creating) {
-            listing = folder_listing(folder, true, was_read);
-            if (listing == nullptr) return PathLookup::MISSING;
-            choice = choose(*listing, name, chosen, ambiguity.matches);
+        bool readable = false;
+        const PathLookup lookup = find_in_folder(folder, name, creating, chosen, ambiguity, readable);
+        if (!readable) return PathLookup::MISSING;
+        if (lookup == PathLookup::AMBIGUOUS) return lookup;
+        const bool last = index + 1 == parts.size();
+        if (last && part.begin > 1 && path.back() != '/') {
+            cache().found_folders[path.substr(0, part.begin - 1)] = folder;
         }
-        if (choice == Choice::SEVERAL) {
-            ambiguity.part = name;
-            return PathLookup::AMBIGUOUS;
-        }
-        if (choice == Choice::NONE) {
+        if (lookup == PathLookup::MISSING) {
             found = joined(spelled, std::string_view(path).substr(part.begin), absolute);
-            return PathLookup::MISSING;
+            return lookup;
         }
         spelled = joined(spelled, chosen, absolute);
     }
@@ -259,6 +314,7 @@ void note_name_removed(const std::string& path) {
 void forget_folders() {
     const std::lock_guard<std::mutex> guard(cache().lock);
     cache().folders.clear();
+    cache().found_folders.clear();
 }
 
 }  // namespace platform::detail

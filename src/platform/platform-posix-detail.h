@@ -38,9 +38,10 @@ struct CaseAmbiguity {
 // spelled, where a file would be created (or the path itself when a folder
 // cannot be read). AMBIGUOUS: several names match a part and none exactly;
 // `ambiguity` says which. `creating` spares a second reading of a folder
-// that lacks the last name.
-PathLookup find_spelling(const std::string& path, bool creating, std::string& found,
-                         CaseAmbiguity& ambiguity);
+// that lacks the last name; `tried_as_spelled` skips the first look-up when
+// the caller's own call on `path` just failed.
+PathLookup find_spelling(const std::string& path, bool creating, bool tried_as_spelled,
+                         std::string& found, CaseAmbiguity& ambiguity);
 // This process made or removed the file `path` (as found): the folder's kept
 // listing follows.
 void note_name_added(const std::string& path);

@@ -130,9 +130,10 @@ std::string os_path(const char* path) {
 // detail::find_spelling. An ambiguous path is noted as `given` spells it,
 // leaves ENOENT and gives `spelled` as it was asked for.
 detail::PathLookup spelled_on_disk(const std::string& path, const char* given, bool creating,
-                                   std::string& spelled) {
+                                   std::string& spelled, bool tried_as_spelled = false) {
     detail::CaseAmbiguity ambiguity;
-    const detail::PathLookup lookup = detail::find_spelling(path, creating, spelled, ambiguity);
+    const detail::PathLookup lookup =
+        detail::find_spelling(path, creating, tried_as_spelled, spelled, ambiguity);
     if (lookup != detail::PathLookup::AMBIGUOUS) return lookup;
     pending_ambiguity = {given != nullptr ? given : "", ambiguity.part, ambiguity.matches};
     ambiguity_pending = true;
@@ -147,7 +148,7 @@ detail::PathLookup spelled_on_disk(const std::string& path, const char* given, b
 bool respelled(const char* given, int failure, std::string& spelled) {
     if (!is_missing_errno(failure)) return false;
     std::string found;
-    const detail::PathLookup lookup = spelled_on_disk(spelled, given, false, found);
+    const detail::PathLookup lookup = spelled_on_disk(spelled, given, false, found, true);
     if (lookup == detail::PathLookup::AMBIGUOUS) return false;
     errno = failure;
     if (lookup != detail::PathLookup::FOUND || found == spelled) return false;

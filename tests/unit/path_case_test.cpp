@@ -189,6 +189,12 @@ TEST_F(PathCaseTest, KeptFoldersFollowTheirChanges) {
     EXPECT_EQ(platform::open_file("src/tutorial/OUTSIDE.TXT", "rb"), nullptr);
     EXPECT_FALSE(platform::path_exists("src/tutorial/OUTSIDE.TXT"));
     EXPECT_FALSE(platform::last_error_text().empty());
+
+    // A folder found before and renamed since is not reached by its old name.
+    EXPECT_TRUE(platform::path_exists("SRC/Tutorial/PFCTUTOR.pbt"));
+    fs::rename("Src", "Moved");
+    EXPECT_FALSE(platform::path_exists("SRC/Tutorial/PFCTUTOR.pbt"));
+    EXPECT_TRUE(platform::path_exists("MOVED/Tutorial/PFCTUTOR.pbt"));
 }
 
 struct BadPathCase {
