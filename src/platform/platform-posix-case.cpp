@@ -7,7 +7,9 @@
 // run, each checked against its modification time before it is trusted, so
 // that a walk over thousands of files in a folder spelled otherwise reads
 // that folder once; what this process creates, renames or deletes is
-// written into the kept listing rather than read again.
+// written into the kept listing rather than read again. A change another
+// process makes in the same instant as one of ours may go unseen until the
+// folder changes again, as the kept listing is then taken as it stands.
 #include "platform/platform-posix-detail.h"
 
 #include <dirent.h>
@@ -55,6 +57,9 @@ bool folder_stamp(const std::string& folder, Stamp& stamp) {
 // One folder's names, grouped by their folded spelling.
 struct Listing {
     Stamp stamp;
+    // Changed by this process since it was stamped: the next stamp read is
+    // taken as its own, without reading the folder again.
+    bool changed_here = false;
     std::unordered_map<std::string, std::vector<std::string>> names;
 
     void add(const std::string& name) {
@@ -109,7 +114,14 @@ const Listing* folder_listing(const std::string& folder, bool reread, bool& was_
     if (!folder_stamp(folder, stamp)) return nullptr;
     auto& folders = cache().folders;
     auto kept = folders.find(folder);
-    if (kept != folders.end() && kept->second.stamp == stamp && !reread) return &kept->second;
+    if (kept != folders.end() && !reread) {
+        Listing& listing = kept->second;
+        if (listing.changed_here) {
+            listing.stamp = stamp;
+            listing.changed_here = false;
+        }
+        if (listing.stamp == stamp) return &listing;
+    }
     Listing listing;
     listing.stamp = stamp;
     if (!read_listing(folder, listing)) return nullptr;
@@ -297,7 +309,7 @@ void note_name_added(const std::string& path) {
     auto kept = cache().folders.find(folder);
     if (kept == cache().folders.end()) return;
     kept->second.add(name);
-    if (!folder_stamp(folder, kept->second.stamp)) cache().folders.erase(kept);
+    kept->second.changed_here = true;
 }
 
 void note_name_removed(const std::string& path) {
@@ -308,7 +320,7 @@ void note_name_removed(const std::string& path) {
     auto kept = cache().folders.find(folder);
     if (kept == cache().folders.end()) return;
     kept->second.remove(name);
-    if (!folder_stamp(folder, kept->second.stamp)) cache().folders.erase(kept);
+    kept->second.changed_here = true;
 }
 
 void forget_folders() {

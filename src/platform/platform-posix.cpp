@@ -478,7 +478,10 @@ Module open_library(const char* path) {
     }
     std::string name = os_path(path);
     Module module = nullptr;
-    if (has_separator(path)) spelled_on_disk(name, path, false, name);
+    std::string found;
+    if (has_separator(path) &&
+        spelled_on_disk(name, path, false, found) == detail::PathLookup::FOUND)
+        name = found;
     if (!has_separator(path)) {
         if (load_beside_executable(name, module)) return module;
         // Windows then also searches the current directory; the loader here
@@ -641,14 +644,16 @@ bool can_replace_file(const char* path) {
 bool replace_file(const char* from, const char* to) {
     std::string source = os_path(from);
     std::string target = os_path(to);
-    if (spelled_on_disk(source, from, false, source) == detail::PathLookup::AMBIGUOUS ||
-        spelled_on_disk(target, to, true, target) == detail::PathLookup::AMBIGUOUS) {
+    if (spelled_on_disk(target, to, true, target) == detail::PathLookup::AMBIGUOUS) {
         record_errno(ENOENT);
         return false;
     }
     struct stat info {};
     if (stat(target.c_str(), &info) == 0) chmod(source.c_str(), info.st_mode & 07777);
-    if (std::rename(source.c_str(), target.c_str()) == 0) {
+    bool renamed = std::rename(source.c_str(), target.c_str()) == 0;
+    if (!renamed && respelled(from, errno, source))
+        renamed = std::rename(source.c_str(), target.c_str()) == 0;
+    if (renamed) {
         detail::note_name_removed(source);
         detail::note_name_added(target);
         return true;
