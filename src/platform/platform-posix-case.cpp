@@ -105,16 +105,22 @@ FolderCache& cache() {
     return instance;
 }
 
-// The listing of `folder`, read again when the folder changed since (or
-// when `reread`); null when it cannot be read. `was_read` tells whether
-// this call read it.
-const Listing* folder_listing(const std::string& folder, bool reread, bool& was_read) {
+// How far a kept listing is trusted: checked against the folder's stamp,
+// taken as it stands (to name a file about to be made, where a stale
+// listing costs at worst a second file differing in letter case), or read
+// again.
+enum class Trust { CHECKED, KEPT, REREAD };
+
+// The listing of `folder`, read when it is not kept or no longer trusted;
+// null when it cannot be read. `was_read` tells whether this call read it.
+const Listing* folder_listing(const std::string& folder, Trust trust, bool& was_read) {
     was_read = false;
-    Stamp stamp;
-    if (!folder_stamp(folder, stamp)) return nullptr;
     auto& folders = cache().folders;
     auto kept = folders.find(folder);
-    if (kept != folders.end() && !reread) {
+    if (kept != folders.end() && trust == Trust::KEPT) return &kept->second;
+    Stamp stamp;
+    if (!folder_stamp(folder, stamp)) return nullptr;
+    if (kept != folders.end() && trust == Trust::CHECKED) {
         Listing& listing = kept->second;
         if (listing.changed_here) {
             listing.stamp = stamp;
@@ -208,14 +214,15 @@ namespace {
 PathLookup find_in_folder(const std::string& folder, const std::string& name, bool creating,
                           std::string& chosen, CaseAmbiguity& ambiguity, bool& readable) {
     bool was_read = false;
-    const Listing* listing = folder_listing(folder, false, was_read);
+    const Listing* listing =
+        folder_listing(folder, creating ? Trust::KEPT : Trust::CHECKED, was_read);
     readable = listing != nullptr;
     if (!readable) return PathLookup::MISSING;
     Choice choice = choose(*listing, name, chosen, ambiguity.matches);
     // A name another process made may be missing from a kept listing;
     // a file about to be created is no reason to read the folder again.
     if (choice == Choice::NONE && !was_read && !creating) {
-        listing = folder_listing(folder, true, was_read);
+        listing = folder_listing(folder, Trust::REREAD, was_read);
         readable = listing != nullptr;
         if (!readable) return PathLookup::MISSING;
         choice = choose(*listing, name, chosen, ambiguity.matches);
@@ -258,14 +265,23 @@ PathLookup find_spelling(const std::string& path, bool creating, bool tried_as_s
                          std::string& found, CaseAmbiguity& ambiguity) {
     found = path;
     if (path.empty()) return PathLookup::FOUND;
+    std::unique_lock<std::mutex> guard(cache().lock, std::defer_lock);
+    PathLookup known = PathLookup::MISSING;
+    // A file to be made in a folder known already: its kept listing tells
+    // whether the name is there in any case, exactly spelled or not, and
+    // the file is made or opened without a look-up of its own.
+    if (creating) {
+        guard.lock();
+        if (find_in_known_folder(path, creating, known, found, ambiguity)) return known;
+        guard.unlock();
+    }
     if (!tried_as_spelled) {
         if (exists_as_spelled(path)) return PathLookup::FOUND;
         // A name too long, a folder closed: the call itself reports why.
         if (errno != ENOENT && errno != ENOTDIR) return PathLookup::MISSING;
     }
-    const std::lock_guard<std::mutex> guard(cache().lock);
-    PathLookup known = PathLookup::MISSING;
-    if (find_in_known_folder(path, creating, known, found, ambiguity)) return known;
+    guard.lock();
+    if (!creating && find_in_known_folder(path, creating, known, found, ambiguity)) return known;
     found = path;
     const std::vector<Part> parts = path_parts(path);
     if (parts.empty()) return PathLookup::MISSING;

@@ -634,9 +634,16 @@ FILE* open_file(const char* path, const char* mode) {
 
 bool can_replace_file(const char* path) {
     std::string name = os_path(path);
-    if (spelled_on_disk(name, path, true, name) == detail::PathLookup::AMBIGUOUS) return false;
     struct stat info {};
-    if (lstat(name.c_str(), &info) != 0) return errno == ENOENT;
+    int found = lstat(name.c_str(), &info);
+    if (found != 0 && is_missing_errno(errno)) {
+        const int failure = errno;
+        const detail::PathLookup lookup = spelled_on_disk(name, path, true, name, true);
+        if (lookup != detail::PathLookup::FOUND)
+            return lookup == detail::PathLookup::MISSING && failure == ENOENT;
+        found = lstat(name.c_str(), &info);
+    }
+    if (found != 0) return errno == ENOENT;
     return S_ISREG(info.st_mode) && access(name.c_str(), W_OK) == 0;
 }
 
@@ -644,12 +651,17 @@ bool can_replace_file(const char* path) {
 bool replace_file(const char* from, const char* to) {
     std::string source = os_path(from);
     std::string target = os_path(to);
-    if (spelled_on_disk(target, to, true, target) == detail::PathLookup::AMBIGUOUS) {
-        record_errno(ENOENT);
-        return false;
-    }
     struct stat info {};
-    if (stat(target.c_str(), &info) == 0) chmod(source.c_str(), info.st_mode & 07777);
+    int found = stat(target.c_str(), &info);
+    if (found != 0 && is_missing_errno(errno)) {
+        const detail::PathLookup lookup = spelled_on_disk(target, to, true, target, true);
+        if (lookup == detail::PathLookup::AMBIGUOUS) {
+            record_errno(ENOENT);
+            return false;
+        }
+        if (lookup == detail::PathLookup::FOUND) found = stat(target.c_str(), &info);
+    }
+    if (found == 0) chmod(source.c_str(), info.st_mode & 07777);
     bool renamed = std::rename(source.c_str(), target.c_str()) == 0;
     if (!renamed && respelled(from, errno, source))
         renamed = std::rename(source.c_str(), target.c_str()) == 0;
