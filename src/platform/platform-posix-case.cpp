@@ -4,12 +4,12 @@
 // case. The exact spelling is tried first, so a path spelled as on disk
 // costs one look-up; only where a part is missing is its folder read and the
 // part matched without regard to case. Folders read so are kept for the
-// run, each checked against its modification time before it is trusted, so
-// that a walk over thousands of files in a folder spelled otherwise reads
-// that folder once; what this process creates, renames or deletes is
-// written into the kept listing rather than read again. A change another
-// process makes in the same instant as one of ours may go unseen until the
-// folder changes again, as the kept listing is then taken as it stands.
+// run, so that a walk over thousands of files in a folder spelled otherwise
+// reads that folder once; what this process creates, renames or deletes is
+// written into the kept listing rather than read again. A name found in a
+// kept listing is taken as there (the call on it fails if it has gone); a
+// name missing from it, or matched several times, is looked up again in
+// the folder as it is now, should it have changed since.
 #include "platform/platform-posix-detail.h"
 
 #include <dirent.h>
@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -105,11 +106,19 @@ FolderCache& cache() {
     return instance;
 }
 
-// How far a kept listing is trusted: checked against the folder's stamp,
-// taken as it stands (to name a file about to be made, where a stale
-// listing costs at worst a second file differing in letter case), or read
-// again.
-enum class Trust { CHECKED, KEPT, REREAD };
+// A folder changed within the last second may change again without its
+// modification time moving (file systems keep coarse clocks): a listing
+// read then is not taken as proof that a name is missing.
+bool changed_lately(const Stamp& stamp) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return stamp.modified.tv_sec + 1 >= now.tv_sec;
+}
+
+// How far a kept listing is trusted: as it stands (a name found in it is
+// taken as there, and the call on it tells otherwise), or checked against
+// the folder's stamp (before a name is called missing or ambiguous).
+enum class Trust { KEPT, CHECKED };
 
 // The listing of `folder`, read when it is not kept or no longer trusted;
 // null when it cannot be read. `was_read` tells whether this call read it.
@@ -120,13 +129,13 @@ const Listing* folder_listing(const std::string& folder, Trust trust, bool& was_
     if (kept != folders.end() && trust == Trust::KEPT) return &kept->second;
     Stamp stamp;
     if (!folder_stamp(folder, stamp)) return nullptr;
-    if (kept != folders.end() && trust == Trust::CHECKED) {
+    if (kept != folders.end()) {
         Listing& listing = kept->second;
         if (listing.changed_here) {
             listing.stamp = stamp;
             listing.changed_here = false;
         }
-        if (listing.stamp == stamp) return &listing;
+        if (listing.stamp == stamp && !changed_lately(stamp)) return &listing;
     }
     Listing listing;
     listing.stamp = stamp;
@@ -214,15 +223,14 @@ namespace {
 PathLookup find_in_folder(const std::string& folder, const std::string& name, bool creating,
                           std::string& chosen, CaseAmbiguity& ambiguity, bool& readable) {
     bool was_read = false;
-    const Listing* listing =
-        folder_listing(folder, creating ? Trust::KEPT : Trust::CHECKED, was_read);
+    const Listing* listing = folder_listing(folder, Trust::KEPT, was_read);
     readable = listing != nullptr;
     if (!readable) return PathLookup::MISSING;
     Choice choice = choose(*listing, name, chosen, ambiguity.matches);
-    // A name another process made may be missing from a kept listing;
-    // a file about to be created is no reason to read the folder again.
-    if (choice == Choice::NONE && !was_read && !creating) {
-        listing = folder_listing(folder, Trust::REREAD, was_read);
+    // A kept listing may lack what changed since; a name missing from it is
+    // no reason to look again when a file of that name is about to be made.
+    if (!was_read && (choice == Choice::SEVERAL || (choice == Choice::NONE && !creating))) {
+        listing = folder_listing(folder, Trust::CHECKED, was_read);
         readable = listing != nullptr;
         if (!readable) return PathLookup::MISSING;
         choice = choose(*listing, name, chosen, ambiguity.matches);
