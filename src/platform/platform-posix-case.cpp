@@ -307,7 +307,8 @@ PathLookup find_spelling(const std::string& path, bool creating, bool tried_as_s
         const std::string folder = spelled.empty() ? (absolute ? "/" : ".") : spelled;
         std::string chosen;
         bool readable = false;
-        const PathLookup lookup = find_in_folder(folder, name, creating, chosen, ambiguity, readable);
+        const PathLookup lookup =
+            find_in_folder(folder, name, creating, chosen, ambiguity, readable);
         if (!readable) return PathLookup::MISSING;
         if (lookup == PathLookup::AMBIGUOUS) return lookup;
         const bool last = index + 1 == parts.size();

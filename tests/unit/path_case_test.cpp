@@ -27,8 +27,7 @@ void write_file(const fs::path& path, const std::string& bytes) {
 
 std::string read_all(FILE* stream) {
     std::string text;
-    for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream))
-        text += static_cast<char>(c);
+    for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) text += static_cast<char>(c);
     std::fclose(stream);
     return text;
 }
@@ -120,8 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PathCaseTest, AbsolutePathsAndSearchPatterns) {
     const std::string absolute = dir_.string() + "/SRC/tutorial/pfctutor.PBT";
-    EXPECT_EQ(platform::found_path(absolute.c_str()),
-              dir_.string() + "/Src/Tutorial/PFCTutor.pbt");
+    EXPECT_EQ(platform::found_path(absolute.c_str()), dir_.string() + "/Src/Tutorial/PFCTutor.pbt");
     std::vector<platform::FoundFile> found;
     ASSERT_TRUE(platform::find_files("src\\TUTORIAL\\*.PBT", found));
     ASSERT_EQ(found.size(), 1u);
