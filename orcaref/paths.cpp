@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <unordered_map>
 
 #include "platform/platform.h"
 
@@ -16,11 +18,25 @@ std::string with_forward_slashes(std::string_view path) {
 
 // The platform's own full-path service keeps the caller's bytes as they are:
 // a round trip through std::filesystem::path would re-encode names beyond
-// ASCII on Windows and miss the file.
+// ASCII on Windows and miss the file. Parts spelled in other letter case
+// then take the spelling on disk, as the program's own look-ups do, so that
+// one library is one whatever a list calls it.
+//
+// Every call names its library, and most name the same few again and again:
+// a path found once is taken as found for the rest of the process, so that
+// a library spelled as on disk costs no look-up beyond its first.
 std::string resolve_path(std::string_view path) {
     const std::string given(path);
     std::string full = platform::full_path(given.c_str());
-    return with_forward_slashes(full.empty() ? given : full);
+    if (full.empty()) return with_forward_slashes(given);
+    static std::mutex lock;
+    static std::unordered_map<std::string, std::string> found_before;
+    const std::lock_guard<std::mutex> guard(lock);
+    auto known = found_before.find(full);
+    if (known != found_before.end()) return known->second;
+    std::string found = with_forward_slashes(platform::found_path(full.c_str()));
+    if (is_regular_file(found) || is_directory(found)) found_before.emplace(full, found);
+    return found;
 }
 
 bool is_regular_file(const std::string& path) {

@@ -9,7 +9,8 @@
 namespace orcaref {
 
 std::string with_forward_slashes(std::string_view path);
-// Absolute, with "." and ".." folded and '/' as separator.
+// Absolute, with "." and ".." folded and '/' as separator; the parts that
+// exist on disk in other letter case spelled as on disk.
 std::string resolve_path(std::string_view path);
 bool is_regular_file(const std::string& path);
 bool is_directory(const std::string& path);

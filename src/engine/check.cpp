@@ -102,7 +102,9 @@ int check_lines(platform::TextFile& file) {
         cut_at_nul(line);
         trim_chars(line, LINE_BLANKS);
         if (line.empty() || line[0] == '#') continue;
-        if (!check_line(line)) ++problems;
+        const bool fine = check_line(line);
+        // A path letter case leaves open is a problem of its line, as in a run.
+        if (report_ambiguous_path() || !fine) ++problems;
     }
     if (state.block_line != 0) {
         script_position.line_number = state.block_line;

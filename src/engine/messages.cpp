@@ -78,4 +78,17 @@ void print_system_error() {
 
 void copy_output_to(OutputCopy copy) { output_copy = copy; }
 
+bool report_ambiguous_path() {
+    platform::AmbiguousPath note;
+    if (!platform::take_ambiguous_path(note)) return false;
+    std::string names;
+    for (std::size_t i = 0; i < note.matches.size(); ++i) {
+        if (i > 0) names += i + 1 == note.matches.size() ? " and " : ", ";
+        names += "\"" + note.matches[i] + "\"";
+    }
+    fail("ambiguous path \"%s\": %s differ from \"%s\" only in letter case\n",
+         note.path.c_str(), names.c_str(), note.part.c_str());
+    return true;
+}
+
 void flush_output() { std::fflush(stdout); }

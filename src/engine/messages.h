@@ -52,6 +52,11 @@ struct MutedOutput {
     MutedOutput& operator=(const MutedOutput&) = delete;
 };
 
+// A path the platform layer refused since the last call because several
+// names on disk differ from it only in letter case: says so behind the
+// location prefix and gives true; false when there was none.
+bool report_ambiguous_path();
+
 // Pushes everything printed so far out, before another process or a key
 // wait can interleave with it.
 void flush_output();

@@ -73,7 +73,10 @@ bool run_lines(platform::TextFile& file) {
         if (line.empty()) continue;
         report_line_begins(line);
         // Stops before a line that has not begun; finish_script says so.
-        const bool succeeded = !platform::interrupted() && run_line(run, line);
+        const bool ran = !platform::interrupted() && run_line(run, line);
+        // A path letter case leaves open fails its command, whatever the
+        // command made of the path missing.
+        const bool succeeded = !report_ambiguous_path() && ran;
         report_line_ends(succeeded);
         if (!succeeded) {
             report_unreached_lines(file);
@@ -183,7 +186,7 @@ int run_script(const char* path) {
         if (platform::open_text(file, script_file.c_str(), error_number)) {
             success = use_marked_script(file, script_file.c_str(), path) && run_lines(file);
         } else {
-            print_system_error();
+            if (!report_ambiguous_path()) print_system_error();
             print_msg("can't open script file \"%s\". errno=%i\n", path, error_number);
         }
     }

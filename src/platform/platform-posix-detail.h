@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -18,5 +19,35 @@ bool wildcard_match(const char* pattern, const char* name);
 // that name, its first line with that key. True when the key was found;
 // `value` is then the trimmed text behind '=', without one pair of quotes.
 bool find_profile_value(TextFile& ini, const char* section, const char* key, std::string& value);
+
+// ---- letter case of file names (platform-posix-case.cpp) --------------------
+
+enum class PathLookup { FOUND, MISSING, AMBIGUOUS };
+
+// Where letter case leaves a part of a path open: the part as spelled and
+// the names on disk it could be, sorted.
+struct CaseAmbiguity {
+    std::string part;
+    std::vector<std::string> matches;
+};
+
+// The spelling that reaches `path` (slashes only): as it stands when it
+// exists so; otherwise each missing part taken from its folder's names
+// without regard to letter case, the exact name first. FOUND: `found`
+// exists. MISSING: `found` holds the parts found followed by the rest as
+// spelled, where a file would be created (or the path itself when a folder
+// cannot be read). AMBIGUOUS: several names match a part and none exactly;
+// `ambiguity` says which. `creating` spares a second reading of a folder
+// that lacks the last name; `tried_as_spelled` skips the first look-up when
+// the caller's own call on `path` just failed.
+PathLookup find_spelling(const std::string& path, bool creating, bool tried_as_spelled,
+                         std::string& found, CaseAmbiguity& ambiguity);
+// This process made or removed the file `path` (as found): the folder's kept
+// listing follows.
+void note_name_added(const std::string& path);
+void note_name_removed(const std::string& path);
+// Forgets every folder read; relative spellings change meaning with the
+// current directory.
+void forget_folders();
 
 }  // namespace platform::detail

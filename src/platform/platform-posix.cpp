@@ -79,6 +79,13 @@ void record_windows_errno(int number) {
     record_errno(errno);
 }
 
+// ---- letter case -----------------------------------------------------------
+
+thread_local AmbiguousPath pending_ambiguity;
+thread_local bool ambiguity_pending = false;
+
+bool is_missing_errno(int number) { return number == ENOENT || number == ENOTDIR; }
+
 // ---- text helpers ----------------------------------------------------------
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
@@ -117,6 +124,36 @@ std::string os_path(const char* path) {
         if (c == '\\') c = '/';
     }
     return converted;
+}
+
+// The spelling that reaches `path` (slashes only) on disk; see
+// detail::find_spelling. An ambiguous path is noted as `given` spells it,
+// leaves ENOENT and gives `spelled` as it was asked for.
+detail::PathLookup spelled_on_disk(const std::string& path, const char* given, bool creating,
+                                   std::string& spelled, bool tried_as_spelled = false) {
+    detail::CaseAmbiguity ambiguity;
+    const detail::PathLookup lookup =
+        detail::find_spelling(path, creating, tried_as_spelled, spelled, ambiguity);
+    if (lookup != detail::PathLookup::AMBIGUOUS) return lookup;
+    pending_ambiguity = {given != nullptr ? given : "", ambiguity.part, ambiguity.matches};
+    ambiguity_pending = true;
+    spelled = path;
+    errno = ENOENT;
+    return lookup;
+}
+
+// After a call on `spelled` failed with `failure`: true with the spelling
+// found on disk when it differs; otherwise errno is `failure` again (ENOENT
+// for an ambiguous path).
+bool respelled(const char* given, int failure, std::string& spelled) {
+    if (!is_missing_errno(failure)) return false;
+    std::string found;
+    const detail::PathLookup lookup = spelled_on_disk(spelled, given, false, found, true);
+    if (lookup == detail::PathLookup::AMBIGUOUS) return false;
+    errno = failure;
+    if (lookup != detail::PathLookup::FOUND || found == spelled) return false;
+    spelled = found;
+    return true;
 }
 
 // ---- wildcard matching -----------------------------------------------------
@@ -441,6 +478,10 @@ Module open_library(const char* path) {
     }
     std::string name = os_path(path);
     Module module = nullptr;
+    std::string found;
+    if (has_separator(path) &&
+        spelled_on_disk(name, path, false, found) == detail::PathLookup::FOUND)
+        name = found;
     if (!has_separator(path)) {
         if (load_beside_executable(name, module)) return module;
         // Windows then also searches the current directory; the loader here
@@ -473,6 +514,7 @@ bool find_files(const char* pattern, std::vector<FoundFile>& found) {
     std::string name_pattern;
     split_search_pattern(pattern, dir, name_pattern);
     DirHandle handle(opendir(dir.c_str()));
+    if (!handle && respelled(pattern, errno, dir)) handle.reset(opendir(dir.c_str()));
     if (!handle) {
         record_errno(errno == ENOTDIR ? ENOENT : errno);
         return false;
@@ -491,7 +533,13 @@ bool find_files(const char* pattern, std::vector<FoundFile>& found) {
 }
 
 bool set_current_dir(const char* path) {
-    if (chdir(os_path(path).c_str()) == 0) return true;
+    std::string name = os_path(path);
+    bool changed = chdir(name.c_str()) == 0;
+    if (!changed && respelled(path, errno, name)) changed = chdir(name.c_str()) == 0;
+    if (changed) {
+        detail::forget_folders();
+        return true;
+    }
     record_windows_errno(errno);
     return false;
 }
@@ -517,23 +565,60 @@ std::string full_path(const char* path) {
     return folded_absolute_path(current_dir() + "/" + path);
 }
 
+std::string found_path(const char* path) {
+    const std::string given = os_path(path);
+    std::string found;
+    if (spelled_on_disk(given, path, false, found) == detail::PathLookup::AMBIGUOUS) return given;
+    return found;
+}
+
+bool take_ambiguous_path(AmbiguousPath& note) {
+    if (!ambiguity_pending) return false;
+    note = std::move(pending_ambiguity);
+    pending_ambiguity = {};
+    ambiguity_pending = false;
+    return true;
+}
+
 bool path_exists(const char* path) {
+    std::string name = os_path(path);
     struct stat info {};
-    if (stat(os_path(path).c_str(), &info) == 0) return true;
+    if (stat(name.c_str(), &info) == 0) return true;
+    if (respelled(path, errno, name) && stat(name.c_str(), &info) == 0) return true;
     record_windows_errno(errno);
     return false;
 }
 
 bool delete_file(const char* path) {
-    if (unlink(os_path(path).c_str()) == 0) return true;
+    std::string name = os_path(path);
+    bool deleted = unlink(name.c_str()) == 0;
+    if (!deleted && respelled(path, errno, name)) deleted = unlink(name.c_str()) == 0;
+    if (deleted) {
+        detail::note_name_removed(name);
+        return true;
+    }
     record_windows_errno(errno);
     return false;
 }
 
+// Writing reaches a file of the name in other letter case, as on Windows,
+// so the folder is looked at before a file is made anew.
 FILE* open_file(const char* path, const char* mode) {
     std::string posix_mode = mode;
     std::erase(posix_mode, 't');
-    FILE* stream = std::fopen(os_path(path).c_str(), posix_mode.c_str());
+    std::string name = os_path(path);
+    FILE* stream = nullptr;
+    if (posix_mode.find_first_of("wa") != std::string::npos) {
+        const detail::PathLookup lookup = spelled_on_disk(name, path, true, name);
+        if (lookup != detail::PathLookup::AMBIGUOUS)
+            stream = std::fopen(name.c_str(), posix_mode.c_str());
+        if (stream != nullptr && lookup == detail::PathLookup::MISSING)
+            detail::note_name_added(name);
+    } else {
+        stream = std::fopen(name.c_str(), posix_mode.c_str());
+        if (stream == nullptr && respelled(path, errno, name))
+            stream = std::fopen(name.c_str(), posix_mode.c_str());
+    }
     if (stream == nullptr) {
         record_windows_errno(errno);
         return nullptr;
@@ -548,19 +633,43 @@ FILE* open_file(const char* path, const char* mode) {
 }
 
 bool can_replace_file(const char* path) {
-    const std::string name = os_path(path);
+    std::string name = os_path(path);
     struct stat info {};
-    if (lstat(name.c_str(), &info) != 0) return errno == ENOENT;
+    int found = lstat(name.c_str(), &info);
+    if (found != 0 && is_missing_errno(errno)) {
+        const int failure = errno;
+        const detail::PathLookup lookup = spelled_on_disk(name, path, true, name, true);
+        if (lookup != detail::PathLookup::FOUND)
+            return lookup == detail::PathLookup::MISSING && failure == ENOENT;
+        found = lstat(name.c_str(), &info);
+    }
+    if (found != 0) return errno == ENOENT;
     return S_ISREG(info.st_mode) && access(name.c_str(), W_OK) == 0;
 }
 
 // The replaced file's permission bits carry over, as writing into it kept them.
 bool replace_file(const char* from, const char* to) {
-    const std::string source = os_path(from);
-    const std::string target = os_path(to);
+    std::string source = os_path(from);
+    std::string target = os_path(to);
     struct stat info {};
-    if (stat(target.c_str(), &info) == 0) chmod(source.c_str(), info.st_mode & 07777);
-    if (std::rename(source.c_str(), target.c_str()) == 0) return true;
+    int found = stat(target.c_str(), &info);
+    if (found != 0 && is_missing_errno(errno)) {
+        const detail::PathLookup lookup = spelled_on_disk(target, to, true, target, true);
+        if (lookup == detail::PathLookup::AMBIGUOUS) {
+            record_errno(ENOENT);
+            return false;
+        }
+        if (lookup == detail::PathLookup::FOUND) found = stat(target.c_str(), &info);
+    }
+    if (found == 0) chmod(source.c_str(), info.st_mode & 07777);
+    bool renamed = std::rename(source.c_str(), target.c_str()) == 0;
+    if (!renamed && respelled(from, errno, source))
+        renamed = std::rename(source.c_str(), target.c_str()) == 0;
+    if (renamed) {
+        detail::note_name_removed(source);
+        detail::note_name_added(target);
+        return true;
+    }
     record_windows_errno(errno);
     return false;
 }

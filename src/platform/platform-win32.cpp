@@ -200,6 +200,11 @@ bool path_exists(const char* path) {
     return false;
 }
 
+// Windows itself finds names whatever their letter case.
+std::string found_path(const char* path) { return path != nullptr ? path : ""; }
+
+bool take_ambiguous_path(AmbiguousPath&) { return false; }
+
 bool delete_file(const char* path) {
     if (DeleteFileA(path)) return true;
     record_system_error();

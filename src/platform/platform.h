@@ -59,6 +59,29 @@ std::string full_path(const char* path);
 bool path_exists(const char* path);
 bool delete_file(const char* path);
 
+// ---- letter case of file names ---------------------------------------------
+// Windows finds a file whatever the letter case of each part of its path.
+// Where names tell letter case apart, every call of this layer that reaches
+// a file finds it as Windows would: the exact spelling first, otherwise in
+// each folder the one name that differs only in letter case; a file made
+// anew is named as spelled, in the folder as found. Where several names
+// differ only in letter case and none is spelled exactly, nothing is
+// guessed: the call fails as for a missing file, and the path is noted.
+
+struct AmbiguousPath {
+    std::string path;                  // as the caller spelled it
+    std::string part;                  // the part of it several names match
+    std::vector<std::string> matches;  // those names
+};
+
+// The spelling under which this layer's calls reach `path` (on Windows,
+// `path` itself): the parts that exist spelled as on disk, the rest as
+// given, so that a file made there is named as `path` spells it; `path`
+// itself when it is ambiguous.
+std::string found_path(const char* path);
+// The last path refused for its letter case since the last take, if any.
+bool take_ambiguous_path(AmbiguousPath& note);
+
 // fopen with the layer's separator rules; `mode` as for fopen.
 FILE* open_file(const char* path, const char* mode);
 
