@@ -1,5 +1,7 @@
 #include "engine/xml_text.h"
 
+#include "platform/utf.h"
+
 namespace {
 
 constexpr char32_t REPLACEMENT = 0xFFFD;
@@ -7,24 +9,6 @@ constexpr char32_t REPLACEMENT = 0xFFFD;
 bool is_xml_char(char32_t c) {
     if (c < 0x20) return c == '\t' || c == '\n' || c == '\r';
     return c != 0xFFFE && c != 0xFFFF;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // The reference a character needs where it stands, or null for none.
@@ -93,7 +77,7 @@ void append_xml_text(std::string& out, std::string_view bytes, XmlPlace place) {
         if (const char* reference = reference_for(c, place)) {
             out += reference;
         } else {
-            append_utf8(out, c);
+            append_utf8(c, out);
         }
     }
 }

@@ -326,26 +326,30 @@ PathLookup find_spelling(const std::string& path, bool creating, bool tried_as_s
     return PathLookup::FOUND;
 }
 
-void note_name_added(const std::string& path) {
+namespace {
+
+// Runs `change` on the kept names of the folder of `path` and its last part,
+// when that folder is kept, and marks the folder changed by tarvik.
+template <typename Change>
+void change_kept_folder(const std::string& path, Change change) {
     std::string folder;
     std::string name;
     if (!split_last(path, folder, name)) return;
     const std::lock_guard<std::mutex> guard(cache().lock);
     auto kept = cache().folders.find(folder);
     if (kept == cache().folders.end()) return;
-    kept->second.add(name);
+    change(kept->second, name);
     kept->second.changed_here = true;
 }
 
+}  // namespace
+
+void note_name_added(const std::string& path) {
+    change_kept_folder(path, [](auto& names, const std::string& name) { names.add(name); });
+}
+
 void note_name_removed(const std::string& path) {
-    std::string folder;
-    std::string name;
-    if (!split_last(path, folder, name)) return;
-    const std::lock_guard<std::mutex> guard(cache().lock);
-    auto kept = cache().folders.find(folder);
-    if (kept == cache().folders.end()) return;
-    kept->second.remove(name);
-    kept->second.changed_here = true;
+    change_kept_folder(path, [](auto& names, const std::string& name) { names.remove(name); });
 }
 
 void forget_folders() {

@@ -35,6 +35,8 @@ std::size_t decode_utf8(std::string_view text, std::size_t at, char32_t& code) {
     return length;
 }
 
+}  // namespace
+
 void append_utf8(char32_t code, std::string& out) {
     if (code < 0x80) {
         out += static_cast<char>(code);
@@ -52,8 +54,6 @@ void append_utf8(char32_t code, std::string& out) {
         out += static_cast<char>(0x80 | (code & 0x3F));
     }
 }
-
-}  // namespace
 
 bool utf8_to_utf16(std::string_view text, std::u16string& out, std::size_t& bad_at) {
     out.clear();

@@ -15,6 +15,9 @@ bool utf8_to_utf16(std::string_view text, std::u16string& out, std::size_t& bad_
 // Rejects unpaired surrogates.
 bool utf16_to_utf8(std::u16string_view text, std::string& out, std::size_t& bad_at);
 
+// Appends the code point (at most U+10FFFF) as UTF-8.
+void append_utf8(char32_t code, std::string& out);
+
 // Appends the units as little-endian byte pairs.
 void append_utf16le(std::u16string_view units, std::string& out);
 
