@@ -33,24 +33,12 @@ import sys
 import tempfile
 import time
 
-SKIPPED = 77
-TARGET = os.path.join("pfcapp", "generic_pfc_app.pbt")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "corpus"))
+from target_build import SKIPPED, TARGET, application_folder, default_corpus  # noqa: E402
+
 BINARY_MARKER = b"Start of PowerBuilder Binary Data Section"
 COMPILE_CALL = "PBORCA_CompileEntryImport("
-
-
-def default_corpus():
-    here = os.path.dirname(os.path.abspath(__file__))
-    return os.environ.get("TARVIK_CORPUS") or os.path.join(here, "..", "..", "shared", "corpus")
-
-
-def application_folder(corpus):
-    """The folder of the corpus that holds the target file, or None."""
-    for folder, _, names in os.walk(corpus):
-        if os.path.basename(TARGET) in names and \
-                os.path.isfile(os.path.join(os.path.dirname(folder), TARGET)):
-            return os.path.dirname(folder)
-    return None
 
 
 def run(options, work, lines, mode=None):

@@ -28,17 +28,8 @@ import sys
 import tempfile
 import time
 
-LIBRARY_HEADER = b"ORCAREF1" + b"\0" * 8
-
-
-def write_sources(folder, count):
-    os.makedirs(folder)
-    for i in range(count):
-        name = "w_%05d" % i
-        text = ("$PBExportHeader$%s.srw\r\nglobal type %s from window\r\n"
-                "integer width = %d\r\nend type\r\n" % (name, name, i))
-        with open(os.path.join(folder, name + ".srw"), "wb") as f:
-            f.write(text.encode("ascii"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from source_scale import LIBRARY_HEADER, write_sources  # noqa: E402
 
 
 def script_lines(variant, spelling, count):

@@ -11,7 +11,6 @@
 #include "engine/messages.h"
 #include "engine/xml_text.h"
 #include "platform/platform.h"
-#include "platform/utf.h"
 
 namespace {
 
@@ -59,25 +58,22 @@ double seconds_since(Clock::time_point start) {
 // ---- the document --------------------------------------------------------------
 
 // The log is the system's 8-bit text: on Windows the ANSI code page, turned
-// into UTF-8 here line by line. A line that does not convert (as on Linux, a
-// line that is not valid UTF-8) keeps its bytes, which the XML text then
-// reads as UTF-8 where they are and as Latin-1 where not.
+// into UTF-8 here line by line; on Linux meant as UTF-8 already. A line that
+// does not convert, or a Linux line that is not valid UTF-8, keeps its
+// bytes, which the XML text then reads as UTF-8 where they are and as
+// Latin-1 where not.
 std::string log_as_utf8(std::string_view log) {
     std::string out;
-    std::u16string units;
     std::string converted;
     while (!log.empty()) {
         std::size_t end = log.find('\n');
         end = end == std::string_view::npos ? log.size() : end + 1;
         const std::string_view line = log.substr(0, end);
         log.remove_prefix(end);
-        std::size_t bad_at = 0;
-        if (platform::system_to_utf16(line, units, bad_at) &&
-            utf16_to_utf8(units, converted, bad_at)) {
+        if (platform::system_to_utf8(line, converted))
             out += converted;
-        } else {
+        else
             out += line;
-        }
     }
     return out;
 }
