@@ -3,9 +3,13 @@
 #pragma once
 
 // Calling convention of the ORCA exports and their callbacks: __stdcall on
-// 32-bit Windows, the platform default everywhere else.
+// 32-bit x86 on every system, as the vendor's 32-bit DLL keeps it, so that a
+// 32-bit Linux build runs the very convention the Windows one must keep; the
+// platform default on every other processor.
 #if defined(_WIN32) && !defined(_WIN64)
 #define TARVIK_WINAPI __stdcall
+#elif defined(__i386__) && defined(__GNUC__)
+#define TARVIK_WINAPI __attribute__((stdcall))
 #else
 #define TARVIK_WINAPI
 #endif

@@ -186,8 +186,9 @@ def run_tarvik(options, work, script_lines, trace_name):
 
 
 def program_path(options, path):
-    """A path as the program under test spells it."""
-    if options.launcher and os.name != "nt":
+    """A path as the program under test spells it: a Windows program run
+    under Wine sees this file system as drive Z:."""
+    if os.name != "nt" and options.tarvik.lower().endswith(".exe"):
         return "Z:" + os.path.realpath(path).replace("/", "\\")
     return os.path.realpath(path)
 

@@ -34,8 +34,8 @@ lines starting with '#' are ignored.
                            file modes hold: as it is when the runner is not
                            root, else as "nobody" through setpriv (the case
                            directory is handed to that user first). Skipped
-                           when that cannot be done (root under a launcher
-                           such as wine, or no setpriv).
+                           when that cannot be done (root under Wine, or no
+                           setpriv).
 
 Then blocks, each a header line followed by body lines up to the next line
 starting with "---" or "===":
@@ -707,7 +707,9 @@ def unprivileged_prefix(options):
     rights: none when the runner is not root; None when it cannot be done."""
     if not running_as_root():
         return []
-    if options.launcher or shutil.which("setpriv") is None:
+    # Wine's installation belongs to root; a POSIX launcher (qemu-i386) runs
+    # as any user.
+    if options.system == "windows" or shutil.which("setpriv") is None:
         return None
     try:
         account = pwd.getpwnam(UNPRIVILEGED_USER)
