@@ -61,9 +61,10 @@ void explain_lone_line_feeds(const std::string& path) {
     if (!file_bytes(path, bytes)) return;
     const std::size_t line = first_lone_line_feed_line(bytes);
     if (line == 0) return;
-    fail("the %s line of \"%s\" ends in LF alone: set %s=any, or have git check export "
-         "files out with CR LF (.gitattributes)\n",
-         line == 1 ? "header" : "comment", path.c_str(), LINE_ENDS_VARIABLE);
+    fail(
+        "the %s line of \"%s\" ends in LF alone: set %s=any, or have git check export "
+        "files out with CR LF (.gitattributes)\n",
+        line == 1 ? "header" : "comment", path.c_str(), LINE_ENDS_VARIABLE);
 }
 
 // What one object-list check found; the walk itself always goes on.

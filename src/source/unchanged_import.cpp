@@ -176,11 +176,12 @@ bool library_holds(const std::string& library, const ImportedEntry& entry) {
                       entry.source.size() + unit, buffer, exported) ||
         !same_source(entry.source, exported, has_binary, unit))
         return false;
-    if (has_binary && !(fetch_export(library, entry.name, ENTRY_TYPE_BIN,
-                                     reported(binary_info.source_size), entry.binary.size(),
-                                     buffer, exported) &&
-                        exported == entry.binary))
-        return false;
+    if (has_binary) {
+        if (!fetch_export(library, entry.name, ENTRY_TYPE_BIN, reported(binary_info.source_size),
+                          entry.binary.size(), buffer, exported) ||
+            exported != entry.binary)
+            return false;
+    }
     return same_spelling(library, entry);
 }
 
