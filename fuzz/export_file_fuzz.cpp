@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as an export file: the reader must never crash or
 // read past its buffer, a document it accepts must keep its positions inside
 // the text and its fields within their limits, and the one-pass decoder must
-// give what decoding run by run gives.
+// give what decoding run by run gives. Read with any line ends, a file
+// gives what its bytes with CR LF line ends give.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "fuzz_support.h"
 #include "source/export_file.h"
+#include "source/line_ends.h"
 #include "support/decode_by_moving.h"
 
 using fuzz::require;
@@ -49,6 +51,38 @@ static void check_document(const ExportDocument& document, std::size_t size) {
     require(document.comments.size() <= MAX_EXPORT_COMMENTS);
 }
 
+static void write_scratch(const void* data, std::size_t size) {
+    if (std::FILE* file = std::fopen(scratch_file().c_str(), "wb")) {
+        std::fwrite(data, 1, size, file);
+        std::fclose(file);
+    }
+}
+
+static std::string binary_of(const ExportDocument& document) {
+    return document.binary_section ? document.binary_section : "";
+}
+
+// Reading with any line ends is reading the CR LF checkout of the bytes.
+static void check_any_line_ends(const std::uint8_t* data, std::size_t size) {
+    const std::string converted =
+        with_crlf_line_ends(std::string(reinterpret_cast<const char*>(data), size));
+    write_scratch(converted.data(), converted.size());
+    ExportDocument expected;
+    const int expected_result = read_export_file(scratch_file().c_str(), expected);
+    write_scratch(data, size);
+    ExportDocument document;
+    const int result =
+        read_export_file_with_line_ends(scratch_file().c_str(), document, LineEnds::ANY);
+    require(result == expected_result);
+    if (!result) return;
+    check_document(document, converted.size());
+    require(document.entry_name == expected.entry_name);
+    require(document.comments == expected.comments);
+    require(document.entry_type == expected.entry_type);
+    require(std::strcmp(document.entry_text, expected.entry_text) == 0);
+    require(binary_of(document) == binary_of(expected));
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::silence_stdout();
     return 0;
@@ -63,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ExportDocument document;
     if (read_export_file(scratch_file().c_str(), document)) check_document(document, size);
+    check_any_line_ends(data, size);
     std::remove(scratch_file().c_str());  // libFuzzer's exit runs no clean-up
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "entries/entry_types.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
+#include "source/line_ends.h"
 
 namespace {
 
@@ -220,6 +221,32 @@ int load_text(std::FILE* file, const char* path, ExportDocument& document) {
     return 1;
 }
 
+// The file read whole, its line ends made CR LF, then decoded as load_text
+// decodes it: the bytes before decoding are those of a CR LF checkout.
+int load_text_with_crlf(std::FILE* file, const char* path, ExportDocument& document) {
+    std::uint64_t size = 0;
+    if (!file_size(file, size)) return report_read_error(path);
+    if (size > MAX_TEXT_LENGTH) return fail("file \"%s\" is too large to import\n", path);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        return report_read_error(path);
+    bytes = with_crlf_line_ends(bytes);
+    std::string_view text_bytes(bytes);
+    const bool sixteen_bit = text_bytes.size() % 2 == 0 && text_bytes.substr(0, 2) == "\xFF\xFE";
+    if (sixteen_bit || text_bytes.substr(0, 2) == "HA") text_bytes.remove_prefix(2);
+    const std::size_t count = sixteen_bit ? text_bytes.size() / 2 : text_bytes.size();
+    if (count > MAX_TEXT_LENGTH) return fail("file \"%s\" is too large to import\n", path);
+    document.text.reset(new (std::nothrow) char[count + 1]);
+    if (!document.text) return fail("not enough memory to read file \"%s\"\n", path);
+    char* text = document.text.get();
+    for (std::size_t i = 0; i < count; ++i) text[i] = text_bytes[sixteen_bit ? 2 * i : i];
+    text[count] = '\0';
+    std::size_t fault_line = 0;
+    if (!sixteen_bit && !decode_hex_runs_noting_line(text, fault_line))
+        return report_malformed_run(path, fault_line);
+    return 1;
+}
+
 }  // namespace
 
 TextEncoding probe_encoding(std::FILE* file, std::uint64_t& size) {
@@ -298,10 +325,17 @@ int parse_export_header(char* text, ExportDocument& document) {
 }
 
 int read_export_file(const char* path, ExportDocument& document) {
+    return read_export_file_with_line_ends(path, document, LineEnds::CRLF);
+}
+
+int read_export_file_with_line_ends(const char* path, ExportDocument& document,
+                                    LineEnds line_ends) {
     document.entry_type = -1;
     FilePtr file(platform::open_file(path, "rb"));
     if (!file) return fail("can't open file \"%s\"\n", path);
-    if (!load_text(file.get(), path, document)) return 0;
+    if (!(line_ends == LineEnds::ANY ? load_text_with_crlf(file.get(), path, document)
+                                     : load_text(file.get(), path, document)))
+        return 0;
     if (!parse_export_header(document.text.get(), document))
         return fail("wrong pb export header in \"%s\"\n", path);
     return 1;

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "source/line_ends.h"
+
 inline constexpr const char* EXPORT_HEADER = "$PBExportHeader$";
 inline constexpr const char* EXPORT_COMMENTS = "$PBExportComments$";
 inline constexpr const char* BINARY_SECTION_MARKER = "Start of PowerBuilder Binary Data Section";
@@ -38,6 +40,8 @@ enum class TextEncoding { EIGHT_BIT, SIXTEEN_BIT };
 
 // Loads the file at `path` into `document`: 1, or 0 after printing why.
 int read_export_file(const char* path, ExportDocument& document);
+// The same, reading the file's line ends as `line_ends` says.
+int read_export_file_with_line_ends(const char* path, ExportDocument& document, LineEnds line_ends);
 
 // Reads the first two bytes of `file` (at its start) to decide how the text
 // is stored, and leaves the file at the first byte of the text; `size` loses

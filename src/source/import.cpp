@@ -12,6 +12,8 @@
 #include "orca/session.h"
 #include "platform/platform.h"
 #include "source/export_file.h"
+#include "source/line_ends.h"
+#include "source/listed_import.h"
 #include "source/unchanged_import.h"
 #include "source/wide_export_file.h"
 
@@ -130,23 +132,27 @@ bool import_if_changed(const char* source_file, bool utf8_path, const ImportText
                               {texts.source, static_cast<std::size_t>(texts.source_length)},
                               {texts.binary, static_cast<std::size_t>(texts.binary_length)}};
     const std::string shown_file = utf8_path ? shown_name(source_file) : source_file;
+    note_listed_entry(texts.name, texts.type);
     if (skip_unchanged_import(shown_file.c_str(), full_library, entry)) return true;
+    note_import_spelling(full_library, entry);
     return import_document(texts, library, full_library, options);
 }
 
 // The wide library takes the source as UTF-16, so the file is read into units.
 bool read_and_import(const char* source_file, bool utf8_path, const char* library,
                      const std::string& full_library, int options) {
+    const LineEnds line_ends = import_line_ends();
     if (session_is_wide()) {
         WideExportDocument document;
-        if (!(utf8_path ? read_wide_export_file_utf8(source_file, document)
-                        : read_wide_export_file(source_file, document)))
+        if (!(utf8_path
+                  ? read_wide_export_file_utf8_with_line_ends(source_file, document, line_ends)
+                  : read_wide_export_file_with_line_ends(source_file, document, line_ends)))
             return false;
         return import_if_changed(source_file, utf8_path, wide_texts(document), library,
                                  full_library, options);
     }
     ExportDocument document;
-    if (!read_export_file(source_file, document)) return false;
+    if (!read_export_file_with_line_ends(source_file, document, line_ends)) return false;
     return import_if_changed(source_file, utf8_path, narrow_texts(document), library,
                              full_library, options);
 }

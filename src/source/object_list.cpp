@@ -11,6 +11,7 @@
 #include "orca/session.h"
 #include "platform/platform.h"
 #include "source/import.h"
+#include "source/listed_import.h"
 #include "source/list_text.h"
 #include "source/unchanged_import.h"
 
@@ -21,16 +22,6 @@ constexpr std::string_view OBJECTS_END = "@end;";
 
 constexpr int PBG2PBL_OPTIONS = IMPORT_COMPILE_ERRORS_OK;
 constexpr int PBG2PBL_ANY_OPTIONS = IMPORT_COMPILE_ERRORS_OK | IMPORT_MISSING_OK;
-
-// The library named after the PBG file: its name with the last letter made
-// 'l' ("app.pbg" gives "app.pbl"), in the library directory.
-std::string library_path_for(std::string_view pbg_path, std::string_view library_directory) {
-    std::string path(library_directory.empty() ? "." : library_directory);
-    if (path.back() != '\\') path += '\\';
-    path += pbg_path.substr(path_name_start(pbg_path));
-    path.back() = 'l';
-    return path;
-}
 
 // Objects are looked for in the PBG file's own directory.
 std::string object_directory(std::string_view pbg_path) {
@@ -57,16 +48,24 @@ bool read_list_line(platform::TextFile& file, std::string& line) {
 }
 
 int import_object_list(ParamList& params) {
-    return read_object_list(params[0].c_str(), session_is_wide(), params[1].c_str(),
-                            import_object, PBG2PBL_OPTIONS);
+    return import_listed_objects(params[0].c_str(), params[1].c_str(), PBG2PBL_OPTIONS);
 }
 
 int import_object_list_any(ParamList& params) {
-    return read_object_list(params[0].c_str(), session_is_wide(), params[1].c_str(),
-                            import_object, PBG2PBL_ANY_OPTIONS);
+    return import_listed_objects(params[0].c_str(), params[1].c_str(), PBG2PBL_ANY_OPTIONS);
 }
 
 }  // namespace
+
+// The library named after the PBG file: its name with the last letter made
+// 'l' ("app.pbg" gives "app.pbl"), in the library directory.
+std::string object_list_library(std::string_view pbg_path, std::string_view library_directory) {
+    std::string path(library_directory.empty() ? "." : library_directory);
+    if (path.back() != '\\') path += '\\';
+    path += pbg_path.substr(path_name_start(pbg_path));
+    path.back() = 'l';
+    return path;
+}
 
 int read_object_list(const char* pbg_path, bool wide_edition, const char* library_directory,
                      ObjectHandler handler, int options) {
@@ -80,7 +79,7 @@ int walk_object_list(const char* pbg_path, bool wide_edition, const char* librar
                      ObjectHandler handler, int options) {
     platform::TextFile file;
     if (!open_list_file(file, pbg_path, wide_edition, "can't open PBG file", "")) return 0;
-    const std::string library_path = library_path_for(pbg_path, library_directory);
+    const std::string library_path = object_list_library(pbg_path, library_directory);
     const std::string directory = object_directory(pbg_path);
 
     bool in_list = false;
@@ -111,5 +110,6 @@ int import_pbg2pbl_command(ParamList& params) {
 
 int import_pbg2pbl_any_command(ParamList& params) {
     if (!import_mode_accepted()) return 0;
+    if (pass_over_missing_object_list(params[0].c_str())) return 1;
     return for_each_file(import_object_list_any, params, 0);
 }

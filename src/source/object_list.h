@@ -2,6 +2,9 @@
 // between "@begin Objects" and "@end;".
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "engine/params.h"
 
 // Called once per listed object with the export file's path and the path of
@@ -23,6 +26,11 @@ int read_object_list(const char* pbg_path, bool wide_edition, const char* librar
 // read_object_list without naming the PBG file first.
 int walk_object_list(const char* pbg_path, bool wide_edition, const char* library_directory,
                      ObjectHandler handler, int options);
+
+// The library that the PBG file at `pbg_path` fills: its file name with the
+// last letter made 'l' ("app.pbg" gives "app.pbl"), in `library_directory`
+// ("." when empty), joined with a backslash.
+std::string object_list_library(std::string_view pbg_path, std::string_view library_directory);
 
 // The handler of every caller: import_source_file of the object into the library.
 int import_object(const char* object_path, const char* library_path, int options);

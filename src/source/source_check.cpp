@@ -1,24 +1,70 @@
 #include "source/source_check.h"
 
+#include <cstdio>
+#include <string>
+
 #include "engine/check.h"
 #include "engine/messages.h"
 #include "entries/entries_check.h"
 #include "platform/platform.h"
 #include "source/export_file.h"
 #include "source/import.h"
+#include "source/line_ends.h"
 #include "source/object_list.h"
 #include "source/wide_export_file.h"
 
 namespace {
 
-bool narrow_reader_accepts(const std::string& path) {
+bool narrow_reader_accepts(const std::string& path, LineEnds line_ends) {
     ExportDocument document;
-    return read_export_file(path.c_str(), document) != 0;
+    return read_export_file_with_line_ends(path.c_str(), document, line_ends) != 0;
 }
 
-bool wide_reader_accepts(const std::string& path) {
+bool wide_reader_accepts(const std::string& path, LineEnds line_ends) {
     WideExportDocument document;
-    return read_wide_export_file(path.c_str(), document) != 0;
+    return read_wide_export_file_with_line_ends(path.c_str(), document, line_ends) != 0;
+}
+
+bool reader_accepts(const std::string& path, LineEnds line_ends) {
+    switch (checked_text_form()) {
+        case CheckedTextForm::ANSI: return narrow_reader_accepts(path, line_ends);
+        case CheckedTextForm::WIDE: return wide_reader_accepts(path, line_ends);
+        case CheckedTextForm::UNKNOWN: break;
+    }
+    {
+        MutedOutput muted;
+        if (narrow_reader_accepts(path, line_ends) || wide_reader_accepts(path, line_ends))
+            return true;
+    }
+    return narrow_reader_accepts(path, line_ends);
+}
+
+bool file_bytes(const std::string& path, std::string& bytes) {
+    std::FILE* file = platform::open_file(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    char chunk[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
+    std::fclose(file);
+    return true;
+}
+
+// A file refused only because a line of its header ends in LF alone, as a
+// repository checked out on Linux holds it: the refusal says why, and how
+// to read it.
+void explain_lone_line_feeds(const std::string& path) {
+    {
+        MutedOutput muted;
+        if (!reader_accepts(path, LineEnds::ANY)) return;
+    }
+    std::string bytes;
+    if (!file_bytes(path, bytes)) return;
+    const std::size_t line = first_lone_line_feed_line(bytes);
+    if (line == 0) return;
+    fail(
+        "the %s line of \"%s\" ends in LF alone: set %s=any, or have git check export "
+        "files out with CR LF (.gitattributes)\n",
+        line == 1 ? "header" : "comment", path.c_str(), LINE_ENDS_VARIABLE);
 }
 
 // What one object-list check found; the walk itself always goes on.
@@ -68,21 +114,17 @@ int check_listed_objects_any(const std::string& pbg_path, void* user_data) {
 
 int check_export_file(const std::string& path) {
     if (!platform::path_exists(path.c_str())) return check_present(path, "can't find file", ".");
-    switch (checked_text_form()) {
-        case CheckedTextForm::ANSI: return narrow_reader_accepts(path);
-        case CheckedTextForm::WIDE: return wide_reader_accepts(path);
-        case CheckedTextForm::UNKNOWN: break;
-    }
-    {
-        MutedOutput muted;
-        if (narrow_reader_accepts(path) || wide_reader_accepts(path)) return 1;
-    }
-    return narrow_reader_accepts(path);
+    const LineEnds line_ends = import_line_ends();
+    if (reader_accepts(path, line_ends)) return 1;
+    if (line_ends == LineEnds::CRLF) explain_lone_line_feeds(path);
+    return 0;
 }
 
 int check_object_list(const std::string& pbg_path, const std::string& library_directory,
                       bool missing_ok) {
-    if (!platform::path_exists(pbg_path.c_str()) && checked_path_present(pbg_path)) return 1;
+    // "any" passes over a PBG file that is not there, as the run does.
+    if (!platform::path_exists(pbg_path.c_str()) && (missing_ok || checked_path_present(pbg_path)))
+        return 1;
     ObjectListCheck check;
     check.missing_ok = missing_ok;
     object_list_check = &check;
@@ -107,6 +149,9 @@ int import_pbg2pbl_check(ParamList& params) {
 }
 
 int import_pbg2pbl_any_check(ParamList& params) {
+    if (params[0].find_first_of("*?") == std::string::npos &&
+        !platform::path_exists(params[0].c_str()))
+        return 1;
     return check_each_file(params[0], check_listed_objects_any, &params[1]);
 }
 

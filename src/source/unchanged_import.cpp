@@ -1,6 +1,8 @@
 #include "source/unchanged_import.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,15 +13,70 @@
 #include "orca/session.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
+#include "source/line_ends.h"
 
 namespace {
 
-enum class ImportMode { ALL, CHANGED, WRONG };
+enum class ImportMode { ALL, CHANGED, SYNC, WRONG };
 
 ImportMode import_mode(std::string& value) {
     if (!platform::get_env(IMPORT_MODE_VARIABLE, value) || value.empty() || value == "all")
         return ImportMode::ALL;
-    return value == "changed" ? ImportMode::CHANGED : ImportMode::WRONG;
+    if (value == "changed") return ImportMode::CHANGED;
+    return value == "sync" ? ImportMode::SYNC : ImportMode::WRONG;
+}
+
+// ---- the library's spelling of its entries' names -------------------------
+// The library finds an entry whatever the letter case of its name, and a
+// full import stores the file's spelling: a file whose header spells the
+// name otherwise is a change. Only a listing tells the stored spelling, so
+// the listing of the library last asked is kept for the import command and
+// kept up to date with the imports it makes.
+
+// A name as the library matches it: ASCII letters in either case.
+std::string folded_name(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+
+struct LibrarySpellings {
+    std::string library;  // the full path the imports name, empty for none
+    std::map<std::pair<std::string, std::int32_t>, std::string> names;
+};
+LibrarySpellings spellings;
+
+bool note_spelling(const DirEntry& entry, void*) {
+    spellings.names[{folded_name(entry.name), entry.entry_type}] = entry.name;
+    return true;
+}
+
+// Lists `library` into `spellings`; false, leaving them empty, when it cannot.
+bool list_spellings(const std::string& library) {
+    spellings = LibrarySpellings{library, {}};
+    if (orca_library_directory(library.c_str(), note_spelling, nullptr) == ORCA_OK) return true;
+    spellings = LibrarySpellings{};
+    return false;
+}
+
+// The name as the library holds it; a name not in the listing kept asks the
+// library again, as an entry may have come since.
+bool stored_spelling(const std::string& library, const char* name, std::int32_t type,
+                     std::string& spelled) {
+    const std::pair<std::string, std::int32_t> key{folded_name(name), type};
+    if (spellings.library != library || spellings.names.count(key) == 0) {
+        if (!list_spellings(library)) return false;
+    }
+    const auto found = spellings.names.find(key);
+    if (found == spellings.names.end()) return false;
+    spelled = found->second;
+    return true;
+}
+
+bool same_spelling(const std::string& library, const ImportedEntry& entry) {
+    std::string spelled;
+    return stored_spelling(library, entry.name, entry.type, spelled) && spelled == entry.name;
 }
 
 // Characters of room beyond the size the library reports, as its export
@@ -119,25 +176,42 @@ bool library_holds(const std::string& library, const ImportedEntry& entry) {
                       entry.source.size() + unit, buffer, exported) ||
         !same_source(entry.source, exported, has_binary, unit))
         return false;
-    if (!has_binary) return true;
-    return fetch_export(library, entry.name, ENTRY_TYPE_BIN, reported(binary_info.source_size),
-                        entry.binary.size(), buffer, exported) &&
-           exported == entry.binary;
+    if (has_binary) {
+        if (!fetch_export(library, entry.name, ENTRY_TYPE_BIN, reported(binary_info.source_size),
+                          entry.binary.size(), buffer, exported) ||
+            exported != entry.binary)
+            return false;
+    }
+    return same_spelling(library, entry);
 }
 
 }  // namespace
 
 bool import_mode_accepted() {
+    // A new command: the libraries may have changed since the last one.
+    spellings = LibrarySpellings{};
     std::string value;
-    if (import_mode(value) != ImportMode::WRONG) return true;
-    return fail("%s must be \"all\" or \"changed\", not \"%s\"\n", IMPORT_MODE_VARIABLE,
-                value.c_str());
+    if (import_mode(value) == ImportMode::WRONG)
+        return fail("%s must be \"all\", \"changed\" or \"sync\", not \"%s\"\n",
+                    IMPORT_MODE_VARIABLE, value.c_str());
+    return line_ends_accepted();
+}
+
+bool import_syncs() {
+    std::string value;
+    return import_mode(value) == ImportMode::SYNC;
+}
+
+void note_import_spelling(const std::string& library, const ImportedEntry& entry) {
+    if (spellings.library != library) return;
+    spellings.names[{folded_name(entry.name), entry.type}] = entry.name;
 }
 
 bool skip_unchanged_import(const char* source_file, const std::string& library,
                            const ImportedEntry& entry) {
     std::string value;
-    if (import_mode(value) != ImportMode::CHANGED) return false;
+    const ImportMode mode = import_mode(value);
+    if (mode != ImportMode::CHANGED && mode != ImportMode::SYNC) return false;
     if (!library_holds(library, entry)) return false;
     print_msg("\tunchanged: %s\n", source_file);
     return true;

@@ -21,15 +21,25 @@ struct ImportedEntry {
     std::string_view binary;  // empty when the file has no binary section
 };
 
-// True when TARVIK_IMPORT is unset, empty, "all" or "changed"; otherwise
-// says so, naming the variable, and gives false. Every import command asks
-// before its first file.
+// True when TARVIK_IMPORT is unset, empty, "all", "changed" or "sync", and
+// TARVIK_IMPORT_LINE_ENDS is accepted (source/line_ends.h); otherwise says
+// which is wrong, naming the variable, and gives false. Every import command
+// asks before its first file.
 bool import_mode_accepted();
 
-// Under TARVIK_IMPORT=changed, whether `library` (a full path, as the
-// import names it) already holds `entry` exactly: the same comment, the
-// same source, and the same binary part or none on both sides, the entry
-// compiled. Then the file is named as skipped and true is given. Anything
-// the library cannot answer counts as a change and prints nothing.
+// TARVIK_IMPORT=sync: as "changed", and an import driven by PBG files also
+// takes out of each library the entries its PBG file does not list.
+bool import_syncs();
+
+// Under TARVIK_IMPORT=changed or sync, whether `library` (a full path, as
+// the import names it) already holds `entry` exactly: the same comment, the
+// same source, the same binary part or none on both sides, the name in the
+// same letter case, the entry compiled. Then the file is named as skipped
+// and true is given. Anything the library cannot answer counts as a change
+// and prints nothing.
 bool skip_unchanged_import(const char* source_file, const std::string& library,
                            const ImportedEntry& entry);
+
+// An import of `entry` into `library` is about to be made: its name is
+// spelled as the file spells it from now on.
+void note_import_spelling(const std::string& library, const ImportedEntry& entry);

@@ -11,6 +11,7 @@
 #include "orca/calls.h"
 #include "platform/platform.h"
 #include "source/export_file.h"
+#include "source/line_ends.h"
 
 // The decoded units are handed to the library as the bytes of `text`, which
 // must then be UTF-16LE as they stand.
@@ -294,6 +295,32 @@ int load_8bit_forms(std::FILE* file, const char* path, std::uint64_t size, UnitB
     return 0;
 }
 
+// The file read whole, its line ends made CR LF, then decoded from memory as
+// load_units decodes it from the file.
+int load_units_with_crlf(std::FILE* file, const char* path, UnitBuffer& buffer) {
+    std::uint64_t size = 0;
+    if (!file_size(file, size)) return report(path, ReadFault::CANT_READ);
+    if (size > MAX_FILE_SIZE) return report(path, ReadFault::TOO_LARGE);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        return report(path, ReadFault::CANT_READ);
+    bytes = with_crlf_line_ends(bytes);
+    if (bytes.size() > MAX_FILE_SIZE) return report(path, ReadFault::TOO_LARGE);
+    std::u16string units;
+    WideTextError error;
+    if (!decode_wide_export_bytes(bytes, units, error)) {
+        report_wide_text_error(path, error);
+        return 0;
+    }
+    if (!buffer.allocate(units.size())) {
+        report_wide_text_error(path, {WideTextFault::NO_MEMORY, 0});
+        return 0;
+    }
+    buffer.append(units);
+    *buffer.out = u'\0';
+    return 1;
+}
+
 // Loads and decodes the file; 0 after reporting why.
 int load_units(std::FILE* file, const char* path, UnitBuffer& buffer) {
     std::uint64_t size = 0;
@@ -411,12 +438,15 @@ namespace {
 
 // The file opened for `document`, or null after a failed open; `shown` is
 // its path as messages name it.
-int read_opened(std::FILE* opened, const std::string& shown, WideExportDocument& document) {
+int read_opened(std::FILE* opened, const std::string& shown, WideExportDocument& document,
+                LineEnds line_ends) {
     document.entry_type = -1;
     FilePtr file(opened);
     if (!file) return report(shown.c_str(), ReadFault::CANT_OPEN);
     UnitBuffer buffer;
-    if (!load_units(file.get(), shown.c_str(), buffer)) return 0;
+    if (!(line_ends == LineEnds::ANY ? load_units_with_crlf(file.get(), shown.c_str(), buffer)
+                                     : load_units(file.get(), shown.c_str(), buffer)))
+        return 0;
     file.reset();
     take_units(document, buffer);
     int parsed = parse_wide_export_header(document);
@@ -428,9 +458,20 @@ int read_opened(std::FILE* opened, const std::string& shown, WideExportDocument&
 }  // namespace
 
 int read_wide_export_file(const char* path, WideExportDocument& document) {
-    return read_opened(platform::open_file(path, "rb"), path, document);
+    return read_wide_export_file_with_line_ends(path, document, LineEnds::CRLF);
 }
 
 int read_wide_export_file_utf8(const char* path, WideExportDocument& document) {
-    return read_opened(platform::open_file_utf8(path, "rb"), readable_utf8(path), document);
+    return read_wide_export_file_utf8_with_line_ends(path, document, LineEnds::CRLF);
+}
+
+int read_wide_export_file_with_line_ends(const char* path, WideExportDocument& document,
+                                         LineEnds line_ends) {
+    return read_opened(platform::open_file(path, "rb"), path, document, line_ends);
+}
+
+int read_wide_export_file_utf8_with_line_ends(const char* path, WideExportDocument& document,
+                                              LineEnds line_ends) {
+    return read_opened(platform::open_file_utf8(path, "rb"), readable_utf8(path), document,
+                       line_ends);
 }

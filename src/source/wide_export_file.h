@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "source/line_ends.h"
+
 struct WideExportDocument {
     // The whole file decoded and terminated; as text it ends at its first
     // NUL unit. Not filled beforehand, so only what is decoded is touched.
@@ -70,6 +72,11 @@ int read_wide_export_file(const char* path, WideExportDocument& document);
 // The same for a path spelled in UTF-8, as the wide edition names the files
 // it finds for an import (see for_each_file).
 int read_wide_export_file_utf8(const char* path, WideExportDocument& document);
+// The same two, reading the file's line ends as `line_ends` says.
+int read_wide_export_file_with_line_ends(const char* path, WideExportDocument& document,
+                                         LineEnds line_ends);
+int read_wide_export_file_utf8_with_line_ends(const char* path, WideExportDocument& document,
+                                              LineEnds line_ends);
 
 // The message for `error` about the file at `path`, behind the location
 // prefix.

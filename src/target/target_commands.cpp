@@ -9,6 +9,7 @@
 #include "orca/session_commands.h"
 #include "platform/platform.h"
 #include "source/import.h"
+#include "source/listed_import.h"
 #include "source/object_list.h"
 #include "source/source_check.h"
 #include "source/unchanged_import.h"
@@ -117,10 +118,7 @@ int import_target_library(int keyword, const std::string& value,
     const TargetImport& import = *static_cast<const TargetImport*>(user_data);
     std::string pbg_path = object_list_path(import.source_directory, value);
     std::string directory = library_directory(target_directory, value);
-    return read_object_list(pbg_path.c_str(), session_is_wide(), directory.c_str(), import_object,
-                            import.options)
-               ? 1
-               : 0;
+    return import_listed_objects(pbg_path.c_str(), directory.c_str(), import.options) ? 1 : 0;
 }
 
 int run_target_import(ParamList& params, int options) {
