@@ -1,8 +1,9 @@
 # Builds the 32-bit x86 Linux program with Debian's multilib compilers
 # (g++-multilib) on a 64-bit x86 Linux machine. This is the build whose calls
 # to the ORCA library keep __stdcall, as the vendor's 32-bit DLL does;
-# optimised and without frame pointers, a caller and a callee that disagree
-# on who pops the arguments crash at once instead of running on unnoticed.
+# optimised (RelWithDebInfo, the default build type) and without frame
+# pointers, a caller and a callee that disagree on who pops the arguments
+# crash at once instead of running on unnoticed.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
