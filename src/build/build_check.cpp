@@ -47,8 +47,6 @@ int build_library_check(ParamList& params) {
     return dynamic_library_flags(params[2]) >= 0 && fine;
 }
 
-int profile_exeinfo_check(ParamList& params) {
-    int fine = check_ini_file(params[0]);
-    // Read as the run reads it; a later "build exe" hands it over.
-    return profile_exeinfo_command(params) && fine;
-}
+// Read as the run reads it (a missing INI file gives empty values); a
+// later "build exe" hands it over.
+int profile_exeinfo_check(ParamList& params) { return profile_exeinfo_command(params); }

@@ -257,14 +257,6 @@ int cd_check(ParamList& params) {
     return 0;
 }
 
-int check_ini_file(const std::string& path) {
-    // A bare name is read from the Windows directory, which is not looked into.
-    if (path_name_start(path) == 0) return 1;
-    return check_present(path, "can't find INI file", ".");
-}
-
-int profile_string_check(ParamList& params) {
-    int fine = check_ini_file(params[0]);
-    // The value is read as the run reads it, so later lines see it.
-    return profile_string_command(params) && fine;
-}
+// A missing INI file gives empty values, which the run takes as they are;
+// the value is read as the run reads it, so later lines see it.
+int profile_string_check(ParamList& params) { return profile_string_command(params); }

@@ -54,10 +54,6 @@ int check_each_file(const std::string& pattern, PathCheck check, void* user_data
 // every library present; from now on the list counts as set.
 int check_apply_library_list();
 
-// An INI file that a command reads; one named without a directory lives in
-// the Windows directory and is not looked for.
-int check_ini_file(const std::string& path);
-
 // The checks of the engine's own commands and of the session's.
 int session_begin_check(ParamList& params);
 int session_end_check(ParamList& params);

@@ -7,6 +7,7 @@
 #include "source/export_file.h"
 #include "source/import.h"
 #include "source/object_list.h"
+#include "source/unchanged_import.h"
 #include "source/wide_export_file.h"
 
 namespace {
@@ -93,21 +94,25 @@ int check_object_list(const std::string& pbg_path, const std::string& library_di
 }
 
 int import_check(ParamList& params) {
-    int fine = check_present(params[1], "can't find library", ".");
+    int fine = import_mode_accepted() ? 1 : 0;
+    if (!check_present(params[1], "can't find library", ".")) fine = 0;
     return check_each_file(params[0], check_import_file, nullptr) && fine;
 }
 
+// A file moveok cannot import, its library missing too, only stays where it is.
 int import_moveok_check(ParamList& params) {
-    int fine = check_present(params[1], "can't find library", ".");
+    int fine = import_mode_accepted() ? 1 : 0;
     return check_each_file(params[0], nullptr, nullptr) && fine;
 }
 
 int import_pbg2pbl_check(ParamList& params) {
-    return check_each_file(params[0], check_listed_objects, &params[1]);
+    int fine = import_mode_accepted() ? 1 : 0;
+    return check_each_file(params[0], check_listed_objects, &params[1]) && fine;
 }
 
 int import_pbg2pbl_any_check(ParamList& params) {
-    return check_each_file(params[0], check_listed_objects_any, &params[1]);
+    int fine = import_mode_accepted() ? 1 : 0;
+    return check_each_file(params[0], check_listed_objects_any, &params[1]) && fine;
 }
 
 int export_check(ParamList& params) {
