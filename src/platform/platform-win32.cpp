@@ -220,9 +220,9 @@ bool take_ambiguous_path(AmbiguousPath&) { return false; }
 NameMatch match_name(std::string_view found, std::string_view wanted) {
     const std::wstring wide_found = wide_text(found);
     const std::wstring wide_wanted = wide_text(wanted);
-    const int compared = CompareStringOrdinal(
-        wide_found.data(), static_cast<int>(wide_found.size()), wide_wanted.data(),
-        static_cast<int>(wide_wanted.size()), TRUE);
+    const int compared =
+        CompareStringOrdinal(wide_found.data(), static_cast<int>(wide_found.size()),
+                             wide_wanted.data(), static_cast<int>(wide_wanted.size()), TRUE);
     return compared == CSTR_EQUAL ? NameMatch::SAME : NameMatch::DIFFERENT;
 }
 
