@@ -31,7 +31,10 @@ int check_pbr_file(const std::string& path) {
 int build_exe_check(ParamList& params) {
     const std::string& icon = params[1];
     int fine = parse_exe_types(params[3]) >= 0 ? 1 : 0;
-    if (session_state.library_list.empty()) fine = fail("no library list\n");
+    // A list set from a target file that an earlier line makes is not known:
+    // it counts as set, without its libraries.
+    if (session_state.library_list.empty() && !session_state.list_applied)
+        fine = fail("no library list\n");
     if (!check_pbr_file(params[2])) fine = 0;
     if (!icon.empty() && !check_present(icon, "can't find ICON file", ".")) fine = 0;
     for (const LibListEntry& entry : session_state.library_list) {
@@ -47,8 +50,6 @@ int build_library_check(ParamList& params) {
     return dynamic_library_flags(params[2]) >= 0 && fine;
 }
 
-int profile_exeinfo_check(ParamList& params) {
-    int fine = check_ini_file(params[0]);
-    // Read as the run reads it; a later "build exe" hands it over.
-    return profile_exeinfo_command(params) && fine;
-}
+// Read as the run reads it (a missing INI file gives empty values); a
+// later "build exe" hands it over.
+int profile_exeinfo_check(ParamList& params) { return profile_exeinfo_command(params); }

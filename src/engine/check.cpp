@@ -1,6 +1,5 @@
 #include "engine/check.h"
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,13 @@
 
 namespace {
 
+// A file or folder as the platform finds it: its full folder, spelled as
+// found on disk as far as it exists, and its last name as spelled.
+struct LocatedPath {
+    std::string folder;
+    std::string name;
+};
+
 // What the lines checked so far tell.
 struct CheckState {
     bool session_open = false;
@@ -25,20 +31,46 @@ struct CheckState {
     CheckedTextForm text_form = CheckedTextForm::UNKNOWN;
     // After a "sys" line any file may be there or not.
     bool anything_unforeseen = false;
-    std::set<std::string> made;           // full paths of files earlier lines make
-    std::vector<std::string> unforeseen;  // full paths of directories an export writes into
+    std::vector<LocatedPath> made;        // files earlier lines make
+    std::vector<std::string> unforeseen;  // full folders an export writes into
 };
 CheckState state;
 
-std::string directory_of_full(const std::string& full) {
-    std::size_t separator = last_path_separator(full);
-    return separator == std::string::npos ? std::string() : full.substr(0, separator);
+// The platform's own look-up spells the parts that exist as on disk, so
+// two spellings of one folder come out alike where letter case counts;
+// where it does not, match_name compares them as the system does.
+LocatedPath located(const std::string& path) {
+    const std::string found = platform::found_path(path.c_str());
+    const std::string full = platform::full_path(found.c_str());
+    const std::size_t separator = last_path_separator(full);
+    if (separator == std::string::npos) return {std::string(), full};
+    return {full.substr(0, separator == 0 ? 1 : separator), full.substr(separator + 1)};
 }
 
-bool is_unforeseen_directory(const std::string& directory) {
+bool same_folder(const std::string& folder, const std::string& other) {
+    return platform::match_name(folder, other) == platform::NameMatch::SAME;
+}
+
+bool is_unforeseen_directory(const std::string& folder) {
     for (const std::string& unforeseen : state.unforeseen)
-        if (unforeseen == directory) return true;
+        if (same_folder(unforeseen, folder)) return true;
     return false;
+}
+
+// Whether a file an earlier line makes is found at `path` as the run would
+// find it: the name spelled exactly, else the one name that differs from it
+// only in letter case.
+bool made_file_found(const LocatedPath& path) {
+    int other_case = 0;
+    for (const LocatedPath& made : state.made) {
+        if (!same_folder(made.folder, path.folder)) continue;
+        switch (platform::match_name(made.name, path.name)) {
+            case platform::NameMatch::SAME: return true;
+            case platform::NameMatch::OTHER_CASE: ++other_case; break;
+            case platform::NameMatch::DIFFERENT: break;
+        }
+    }
+    return other_case == 1;
 }
 
 bool has_wildcards(const std::string& pattern) {
@@ -49,12 +81,11 @@ bool has_wildcards(const std::string& pattern) {
 // `pattern`: one of that name, or any in its directory for a wildcard.
 bool may_match_later_file(const std::string& pattern) {
     if (state.anything_unforeseen) return true;
-    const std::string full = platform::full_path(pattern.c_str());
-    const std::string directory = directory_of_full(full);
-    if (is_unforeseen_directory(directory)) return true;
-    if (!has_wildcards(pattern)) return state.made.count(full) != 0;
-    for (const std::string& made : state.made)
-        if (directory_of_full(made) == directory) return true;
+    const LocatedPath searched = located(pattern);
+    if (is_unforeseen_directory(searched.folder)) return true;
+    if (!has_wildcards(pattern)) return made_file_found(searched);
+    for (const LocatedPath& made : state.made)
+        if (same_folder(made.folder, searched.folder)) return true;
     return false;
 }
 
@@ -145,16 +176,18 @@ bool checked_wide_lists() { return state.text_form == CheckedTextForm::WIDE; }
 
 bool checked_path_present(const std::string& path) {
     if (platform::path_exists(path.c_str()) || state.anything_unforeseen) return true;
-    const std::string full = platform::full_path(path.c_str());
-    return state.made.count(full) != 0 || is_unforeseen_directory(directory_of_full(full));
+    const LocatedPath searched = located(path);
+    return made_file_found(searched) || is_unforeseen_directory(searched.folder);
 }
 
 void check_note_made(const std::string& path) {
-    state.made.insert(platform::full_path(path.c_str()));
+    LocatedPath made = located(path);
+    if (!made_file_found(made)) state.made.push_back(std::move(made));
 }
 
 void check_note_unforeseen(const std::string& directory) {
-    std::string full = platform::full_path(directory.empty() ? "." : directory.c_str());
+    const std::string found = platform::found_path(directory.empty() ? "." : directory.c_str());
+    std::string full = platform::full_path(found.c_str());
     while (full.size() > 1 && (full.back() == '/' || full.back() == '\\')) full.pop_back();
     state.unforeseen.push_back(full);
 }
@@ -224,14 +257,6 @@ int cd_check(ParamList& params) {
     return 0;
 }
 
-int check_ini_file(const std::string& path) {
-    // A bare name is read from the Windows directory, which is not looked into.
-    if (path_name_start(path) == 0) return 1;
-    return check_present(path, "can't find INI file", ".");
-}
-
-int profile_string_check(ParamList& params) {
-    int fine = check_ini_file(params[0]);
-    // The value is read as the run reads it, so later lines see it.
-    return profile_string_command(params) && fine;
-}
+// A missing INI file gives empty values, which the run takes as they are;
+// the value is read as the run reads it, so later lines see it.
+int profile_string_check(ParamList& params) { return profile_string_command(params); }

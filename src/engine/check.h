@@ -30,9 +30,11 @@ CheckedTextForm checked_text_form();
 bool checked_wide_lists();
 
 // Whether `path` is there for a line that reads it: it exists, an earlier
-// line makes it, or what lies there cannot be foreseen.
+// line makes it, or what lies there cannot be foreseen. A made file is
+// found as the run's look-up would find it, in other letter case too.
 bool checked_path_present(const std::string& path);
-// An earlier line makes the file (a library) at `path`.
+// An earlier line makes the file (a library) at `path`: in its folder as
+// found on disk, named as spelled, unless a made file is found there already.
 void check_note_made(const std::string& path);
 // Files that cannot be foreseen may appear in `directory` (an export's).
 void check_note_unforeseen(const std::string& directory);
@@ -53,10 +55,6 @@ int check_each_file(const std::string& pattern, PathCheck check, void* user_data
 // The session's library list as "set liblist end" hands it over: not empty,
 // every library present; from now on the list counts as set.
 int check_apply_library_list();
-
-// An INI file that a command reads; one named without a directory lives in
-// the Windows directory and is not looked for.
-int check_ini_file(const std::string& path);
 
 // The checks of the engine's own commands and of the session's.
 int session_begin_check(ParamList& params);

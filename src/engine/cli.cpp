@@ -1,9 +1,11 @@
 #include "engine/cli.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "engine/check.h"
+#include "engine/commands.h"
 #include "engine/messages.h"
 #include "engine/report.h"
 #include "engine/script.h"
@@ -27,14 +29,44 @@ int define_variable(const char* text) {
     return 0;
 }
 
+// The options, in the order --help lists them; the usage text shows the
+// first ones only, as it always has.
+struct OptionHelp {
+    const char* option;
+    const char* meaning;
+};
+
+constexpr OptionHelp OPTIONS[] = {
+    {"-D<key>=<value>", "Set environment variable (repeatable)"},
+    {"-w", "Wait for user action at the end of the script"},
+    {"-v", "Print the version and stop"},
+    {"--check", "Check the script without running it: no library loaded, nothing run or made"},
+    {"--report FILE", "Write a JUnit XML report of the run to FILE (also --report=FILE)"},
+    {"--help", "Print this text and stop"},
+};
+constexpr std::size_t OPTIONS_IN_USAGE = 2;
+
+void print_option(const OptionHelp& option) {
+    print_msg("\t%-25s%s\n", option.option, option.meaning);
+}
+
 void print_usage() {
     print_msg("version %s.%s built on %s ", VERSION, BUILD, BUILD_DATE);
     print_msg("(ANSI)\n");
     print_msg("TARVIK: allows you to execute batch scripts \n\tto process PowerBuilder libraries\n\n");
     print_msg("usage: tarvik [options] <script.tvk>\n");
     print_msg("\twhere options:\n");
-    print_msg("\t-D<key>=<value>          Set environment variable (repeatable)\n");
-    print_msg("\t-w                       Wait for user action at the end of the script\n");
+    for (std::size_t i = 0; i < OPTIONS_IN_USAGE; ++i) print_option(OPTIONS[i]);
+}
+
+void print_help() {
+    print_usage();
+    for (std::size_t i = OPTIONS_IN_USAGE; i < std::size(OPTIONS); ++i) print_option(OPTIONS[i]);
+    print_msg("\n\tvariables (set in the environment or with -D<key>=<value>):\n");
+    for (const VariableEntry& variable : variable_table()) {
+        print_msg("\t%s=%s\n", variable.name, variable.values);
+        print_msg("\t%-25s%s (default: %s)\n", "", variable.meaning, variable.default_value);
+    }
 }
 
 void print_version() {
@@ -59,6 +91,12 @@ int run_command_line(int argc, char** argv) {
         if (std::strcmp(arg, "--check") == 0) {
             check_only = true;
             continue;
+        }
+        // Like -v: it answers at once, whatever follows.
+        if (std::strcmp(arg, "--help") == 0) {
+            print_help();
+            flush_output();
+            return EXIT_OK;
         }
         if (ReportOption report = take_report_option(argc, argv, i);
             report != ReportOption::NOT_THIS) {

@@ -13,12 +13,15 @@
 #include "entries/entries_check.h"
 #include "entries/library_commands.h"
 #include "entries/regenerate.h"
+#include "orca/binding.h"
 #include "orca/session.h"
 #include "orca/session_commands.h"
 #include "source/export.h"
 #include "source/import.h"
 #include "source/object_list.h"
 #include "source/source_check.h"
+#include "source/unchanged_import.h"
+#include "source/wide_export_writer.h"
 #include "target/target_commands.h"
 
 namespace {
@@ -96,6 +99,17 @@ constexpr CommandCheckEntry CHECKS[] = {
     {"profile exeinfo", profile_exeinfo_check},
 };
 
+// What --help says of the variables; a command that reads a new one gets
+// its row here.
+constexpr VariableEntry VARIABLES[] = {
+    {ORCA_TEXT_VARIABLE, "ansi|utf16", "as the library's exports show",
+     "How texts cross to the ORCA library"},
+    {EXPORT_ENCODING_VARIABLE, "utf16|utf8|hexascii", "utf16",
+     "Encoding of the files export writes from a wide ORCA library"},
+    {IMPORT_MODE_VARIABLE, "all|changed", "all",
+     "Which files the imports compile: all, or those that differ from the library's"},
+};
+
 constexpr bool checks_follow_commands() {
     if (std::size(CHECKS) != std::size(COMMANDS)) return false;
     for (std::size_t row = 0; row < std::size(COMMANDS); ++row)
@@ -124,6 +138,8 @@ ParamList build_params(std::string_view text, int count) {
 }  // namespace
 
 std::span<const CommandEntry> command_table() { return COMMANDS; }
+
+std::span<const VariableEntry> variable_table() { return VARIABLES; }
 
 std::optional<std::size_t> match_command(std::string_view line, std::string_view name) {
     if (line.substr(0, name.size()) != name) return std::nullopt;

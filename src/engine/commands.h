@@ -18,6 +18,17 @@ struct CommandEntry {
 // Row 0, "session begin", is the one command allowed without a session.
 std::span<const CommandEntry> command_table();
 
+// A TARVIK_* variable that commands read, as --help lists it.
+struct VariableEntry {
+    const char* name;
+    const char* values;         // the values it takes, "a|b"
+    const char* default_value;  // what an unset or empty variable means
+    const char* meaning;
+};
+
+// Every variable a command reads, in the order --help lists them.
+std::span<const VariableEntry> variable_table();
+
 // Offset in `line` where the parameters of command `name` begin, or nothing
 // when `line` is not that command.
 std::optional<std::size_t> match_command(std::string_view line, std::string_view name);

@@ -185,16 +185,18 @@ void add_totals(std::string& xml, double seconds) {
     add_attribute(xml, "tests", std::to_string(record->lines.size()));
     add_attribute(xml, "failures", std::to_string(count_of(Outcome::FAILED)));
     add_attribute(xml, "errors", std::to_string(count_of(Outcome::ERROR)));
-    add_attribute(xml, "skipped", std::to_string(count_of(Outcome::SKIPPED)));
     add_attribute(xml, "time", seconds_text(seconds));
 }
 
+// The strictest reader (a JUnit schema that Jenkins validates against)
+// allows the count of skipped cases on the suite alone, not on the root.
 std::string report_document() {
     const double seconds = seconds_since(record->run_start);
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites";
     add_totals(xml, seconds);
     xml += ">\n  <testsuite";
     add_totals(xml, seconds);
+    add_attribute(xml, "skipped", std::to_string(count_of(Outcome::SKIPPED)));
     add_attribute(xml, "timestamp", timestamp_text(record->started));
     xml += ">\n";
     const std::string skip_message = not_reached_message();

@@ -171,16 +171,15 @@ bool use_marked_script(platform::TextFile& file, const char* path, const char* s
 int run_script(const char* path) {
     // A relative path names the file as seen from where the program started.
     std::string script_file = platform::full_path(path);
-    if (!report_begins(path)) {
-        flush_output();
-        return 1;
-    }
+    // A report that cannot be written is known before anything is loaded:
+    // the run ends as every failed run ends, without a line run.
+    const bool report_open = report_begins(path);
     enter_script_dir(path, script_file);
     update_title("");
 
     script_position.line_number = 0;
     bool success = false;
-    {
+    if (report_open) {
         platform::TextFile file;
         int error_number = 0;
         if (platform::open_text(file, script_file.c_str(), error_number)) {

@@ -20,9 +20,12 @@ int set_application_check(ParamList& params) {
     return params[0].empty() ? 1 : check_library(params[0]);
 }
 
+// A walk copies only the entries it finds, and none may be found: the
+// library they would go into is looked for only when one entry is named.
 int copy_item_check(ParamList& params) {
     int fine = check_each_file(params[0], nullptr, nullptr);
     if (!params[2].empty() && !check_entry_type(params[2])) fine = 0;
+    if (params[1].empty() || params[2].empty()) return fine;
     return check_library(params[3]) && fine;
 }
 
@@ -31,10 +34,9 @@ int delete_item_check(ParamList& params) {
     return check_entry_type(params[2]) && fine;
 }
 
-int delete_duplex_check(ParamList& params) {
-    int fine = check_library(params[0]);
-    return check_library(params[1]) && fine;
-}
+// The library to clean is reached only for the entries the first one holds,
+// which may be none.
+int delete_duplex_check(ParamList& params) { return check_library(params[0]); }
 
 int regenerate_check(ParamList& params) {
     int fine = params[0].empty() ? 1 : check_library(params[0]);

@@ -352,6 +352,11 @@ void note_name_removed(const std::string& path) {
     change_kept_folder(path, [](auto& names, const std::string& name) { names.remove(name); });
 }
 
+NameMatch match_name(std::string_view found, std::string_view wanted) {
+    if (found == wanted) return NameMatch::SAME;
+    return folded(found) == folded(wanted) ? NameMatch::OTHER_CASE : NameMatch::DIFFERENT;
+}
+
 void forget_folders() {
     const std::lock_guard<std::mutex> guard(cache().lock);
     cache().folders.clear();

@@ -46,6 +46,8 @@ PathLookup find_spelling(const std::string& path, bool creating, bool tried_as_s
 // listing follows.
 void note_name_added(const std::string& path);
 void note_name_removed(const std::string& path);
+// platform::match_name, by the comparison of the look-up above.
+NameMatch match_name(std::string_view found, std::string_view wanted);
 // Forgets every folder read; relative spellings change meaning with the
 // current directory.
 void forget_folders();

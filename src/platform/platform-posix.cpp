@@ -572,6 +572,10 @@ std::string found_path(const char* path) {
     return found;
 }
 
+NameMatch match_name(std::string_view found, std::string_view wanted) {
+    return detail::match_name(found, wanted);
+}
+
 bool take_ambiguous_path(AmbiguousPath& note) {
     if (!ambiguity_pending) return false;
     note = std::move(pending_ambiguity);

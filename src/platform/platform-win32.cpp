@@ -80,6 +80,16 @@ bool console_output() {
     return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
+// The ANSI code page's text as UTF-16; empty when it does not convert.
+std::wstring wide_text(std::string_view text) {
+    const int length = static_cast<int>(text.size());
+    const int units = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
+    if (units <= 0) return {};
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), length, wide.data(), units);
+    return wide;
+}
+
 // The console's own code page (often an OEM one) would show bytes of the
 // ANSI code page beyond ASCII as other characters; its wide interface shows
 // them as they are. Gives false when the text does not convert.
@@ -204,6 +214,17 @@ bool path_exists(const char* path) {
 std::string found_path(const char* path) { return path != nullptr ? path : ""; }
 
 bool take_ambiguous_path(AmbiguousPath&) { return false; }
+
+// NTFS compares names through its table of upper-case characters, which the
+// ordinal comparison without regard to case uses too.
+NameMatch match_name(std::string_view found, std::string_view wanted) {
+    const std::wstring wide_found = wide_text(found);
+    const std::wstring wide_wanted = wide_text(wanted);
+    const int compared =
+        CompareStringOrdinal(wide_found.data(), static_cast<int>(wide_found.size()),
+                             wide_wanted.data(), static_cast<int>(wide_wanted.size()), TRUE);
+    return compared == CSTR_EQUAL ? NameMatch::SAME : NameMatch::DIFFERENT;
+}
 
 bool delete_file(const char* path) {
     if (DeleteFileA(path)) return true;

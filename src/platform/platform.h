@@ -82,6 +82,15 @@ std::string found_path(const char* path);
 // The last path refused for its letter case since the last take, if any.
 bool take_ambiguous_path(AmbiguousPath& note);
 
+// How the look-up above takes a name `found` in a folder (or a whole path)
+// for a name `wanted` that a caller spells: SAME when it is that name,
+// OTHER_CASE when it differs only in letter case and is taken only when it
+// is the one such name and none is spelled exactly (where names tell letter
+// case apart), DIFFERENT otherwise. On Windows every spelling in other
+// letter case is SAME, compared as the file system compares names.
+enum class NameMatch { SAME, OTHER_CASE, DIFFERENT };
+NameMatch match_name(std::string_view found, std::string_view wanted);
+
 // fopen with the layer's separator rules; `mode` as for fopen.
 FILE* open_file(const char* path, const char* mode);
 

@@ -8,7 +8,8 @@
 // import and import move PATTERN, LIBRARY
 int import_check(ParamList& params);
 // import moveok PATTERN, LIBRARY: a file the library refuses only stays
-// where it is, so the files' contents are not held against it.
+// where it is, so neither the files' contents nor the library are held
+// against it.
 int import_moveok_check(ParamList& params);
 int import_pbg2pbl_check(ParamList& params);
 int import_pbg2pbl_any_check(ParamList& params);

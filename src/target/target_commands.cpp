@@ -217,6 +217,7 @@ int run_target_check(const std::string& path, TargetHandler handler, TargetCheck
 }
 
 int target_import_check_with(ParamList& params, bool missing_ok) {
+    if (!import_mode_accepted()) return 0;
     strip_trailing_separator(params[1]);
     TargetCheck check;
     check.source_directory = params[1];

@@ -6,7 +6,8 @@ parser: a run that passes, one that fails (the lines after it skipped), one
 whose ORCA library cannot be loaded, one interrupted (POSIX only: Wine
 cannot send a console's events), compile messages in the system-out of
 their line, a script that cannot be opened, and bytes no XML document may
-hold as they are.
+hold as they are. Every report is also held against what the junit-10
+schema of Jenkins' xUnit plugin allows, element by element.
 
 Usage: check_report.py --tarvik PROGRAM [--generation ansi|wide]
                        [--launcher CMD] [--system posix|windows]
@@ -163,8 +164,57 @@ def check_suite(suite, root, problems, script, cases):
     if suite.time is None or suite.time < sum(case.time or 0 for case in suite) - 0.01:
         problems.append("suite time %r is less than its cases'" % suite.time)
     problems.expect("root", root.tag, "testsuites")
-    for name in ("tests", "failures", "errors", "skipped"):
+    for name in ("tests", "failures", "errors"):
         problems.expect("testsuites " + name, root.get(name), root[0].get(name))
+    check_schema(root, problems)
+
+
+# What the junit-10 schema of Jenkins' xUnit plugin allows (it skips a report
+# that does not validate): per element, its attributes, the ones required,
+# and the elements it may hold. Written from the schema's published
+# definition; a report may use less than it allows, never more.
+SCHEMA = {
+    "testsuites": (("name", "time", "tests", "failures", "disabled", "errors"), (),
+                   ("testsuite",)),
+    "testsuite": (("name", "tests", "failures", "errors", "time", "disabled", "skipped", "skips",
+                   "timestamp", "hostname", "id", "package", "assertions", "file", "skip", "log",
+                   "url", "version", "group"), ("name", "tests"),
+                  ("testsuite", "properties", "testcase", "system-out", "system-err")),
+    "properties": ((), (), ("property",)),
+    "property": (("name", "value"), ("name", "value"), ()),
+    "testcase": (("name", "assertions", "time", "timestamp", "classname", "status", "class",
+                  "file", "line", "log", "group", "url"), ("name",),
+                 ("skipped", "error", "failure", "system-out", "system-err")),
+    "skipped": (("message",), (), ()),
+    "error": (("message", "type"), (), ()),
+    "failure": (("message", "type"), (), ()),
+    "system-out": ((), (), ()),
+    "system-err": ((), (), ()),
+}
+# The schema's type of every "time": seconds, thousands grouped by commas.
+SCHEMA_TIME = re.compile(r"(([0-9]{0,3},)*[0-9]{3}|[0-9]{0,3})*(\.[0-9]{0,3})?")
+
+
+def check_schema(element, problems, path=""):
+    path = path + "/" + element.tag
+    if element.tag not in SCHEMA:
+        problems.append("%s: an element the schema does not know" % path)
+        return
+    allowed, required, children = SCHEMA[element.tag]
+    for name in element.attrib:
+        if name not in allowed:
+            problems.append("%s: attribute %r is not allowed" % (path, name))
+    for name in required:
+        if name not in element.attrib:
+            problems.append("%s: attribute %r is missing" % (path, name))
+    time = element.get("time")
+    if time is not None and not SCHEMA_TIME.fullmatch(time):
+        problems.append("%s: time %r is not the schema's" % (path, time))
+    for child in element:
+        if child.tag not in children:
+            problems.append("%s: %s is not allowed inside" % (path, child.tag))
+        else:
+            check_schema(child, problems, path)
 
 
 def case_named(suite, prefix):

@@ -253,3 +253,28 @@ TEST_F(PathCaseTest, AFolderThatCannotBeRead) {
 }
 
 }  // namespace
+
+// The comparison --check uses for the files earlier lines make: the one the
+// look-up above makes between a name on disk and a name spelled.
+struct NameMatchCase {
+    const char* found;
+    const char* wanted;
+    platform::NameMatch match;
+};
+
+class NameMatchTest : public ::testing::TestWithParam<NameMatchCase> {};
+
+TEST_P(NameMatchTest, ComparesAsTheLookUp) {
+    EXPECT_EQ(platform::match_name(GetParam().found, GetParam().wanted), GetParam().match);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameMatchTest,
+    ::testing::Values(NameMatchCase{"app.pbl", "app.pbl", platform::NameMatch::SAME},
+                      NameMatchCase{"App.PBL", "app.pbl", platform::NameMatch::OTHER_CASE},
+                      NameMatchCase{"/w/Src/LIBS", "/w/src/libs", platform::NameMatch::OTHER_CASE},
+                      NameMatchCase{"app.pbl", "app.pbd", platform::NameMatch::DIFFERENT},
+                      NameMatchCase{"app.pbl", "app.pbl ", platform::NameMatch::DIFFERENT},
+                      // Only ASCII letters fold, as in the look-up's own matching.
+                      NameMatchCase{"\xc3\x89t\xc3\xa9", "\xc3\xa9t\xc3\xa9",
+                                    platform::NameMatch::DIFFERENT}));
