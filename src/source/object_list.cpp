@@ -10,6 +10,7 @@
 #include "entries/selection.h"
 #include "orca/session.h"
 #include "platform/platform.h"
+#include "source/ancestry_order.h"
 #include "source/import.h"
 #include "source/list_text.h"
 #include "source/unchanged_import.h"
@@ -58,12 +59,12 @@ bool read_list_line(platform::TextFile& file, std::string& line) {
 
 int import_object_list(ParamList& params) {
     return read_object_list(params[0].c_str(), session_is_wide(), params[1].c_str(),
-                            import_object, PBG2PBL_OPTIONS);
+                            object_importer(), PBG2PBL_OPTIONS);
 }
 
 int import_object_list_any(ParamList& params) {
     return read_object_list(params[0].c_str(), session_is_wide(), params[1].c_str(),
-                            import_object, PBG2PBL_ANY_OPTIONS);
+                            object_importer(), PBG2PBL_ANY_OPTIONS);
 }
 
 }  // namespace
@@ -105,11 +106,12 @@ int import_object(const char* object_path, const char* library_path, int options
 }
 
 int import_pbg2pbl_command(ParamList& params) {
-    if (!import_mode_accepted()) return 0;
-    return for_each_file(import_object_list, params, 0);
+    if (!import_mode_accepted() || !order_accepted()) return 0;
+    return import_objects_in_order([&] { return for_each_file(import_object_list, params, 0); });
 }
 
 int import_pbg2pbl_any_command(ParamList& params) {
-    if (!import_mode_accepted()) return 0;
-    return for_each_file(import_object_list_any, params, 0);
+    if (!import_mode_accepted() || !order_accepted()) return 0;
+    return import_objects_in_order(
+        [&] { return for_each_file(import_object_list_any, params, 0); });
 }

@@ -8,6 +8,7 @@
 #include "orca/session.h"
 #include "orca/session_commands.h"
 #include "platform/platform.h"
+#include "source/ancestry_order.h"
 #include "source/import.h"
 #include "source/object_list.h"
 #include "source/source_check.h"
@@ -117,17 +118,20 @@ int import_target_library(int keyword, const std::string& value,
     const TargetImport& import = *static_cast<const TargetImport*>(user_data);
     std::string pbg_path = object_list_path(import.source_directory, value);
     std::string directory = library_directory(target_directory, value);
-    return read_object_list(pbg_path.c_str(), session_is_wide(), directory.c_str(), import_object,
-                            import.options)
+    return read_object_list(pbg_path.c_str(), session_is_wide(), directory.c_str(),
+                            object_importer(), import.options)
                ? 1
                : 0;
 }
 
 int run_target_import(ParamList& params, int options) {
-    if (!import_mode_accepted()) return 0;
+    if (!import_mode_accepted() || !order_accepted()) return 0;
     strip_trailing_separator(params[1]);
     TargetImport import{params[1], options};
-    return read_target_file(params[0], session_is_wide(), import_target_library, &import) ? 1 : 0;
+    return import_objects_in_order([&] {
+        return read_target_file(params[0], session_is_wide(), import_target_library, &import) ? 1
+                                                                                              : 0;
+    });
 }
 
 }  // namespace

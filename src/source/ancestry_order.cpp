@@ -1,0 +1,146 @@
+#include "source/ancestry_order.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "engine/messages.h"
+#include "entries/entry_types.h"
+#include "entries/selection.h"
+#include "orca/calls.h"
+#include "orca/session.h"
+#include "platform/platform.h"
+
+namespace {
+
+enum class Order { LISTED, ANCESTRY, WRONG };
+
+Order order(std::string& value) {
+    if (!platform::get_env(ORDER_VARIABLE, value) || value.empty() || value == "listed")
+        return Order::LISTED;
+    return value == "ancestry" ? Order::ANCESTRY : Order::WRONG;
+}
+
+// A file that cannot be read has no ancestry; its import says what is wrong.
+std::string file_bytes(const char* path, bool utf8_path) {
+    std::string bytes;
+    std::FILE* file =
+        utf8_path ? platform::open_file_utf8(path, "rb") : platform::open_file(path, "rb");
+    if (file == nullptr) return bytes;
+    char chunk[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
+    std::fclose(file);
+    return bytes;
+}
+
+Ancestry file_ancestry(const char* path, bool utf8_path) {
+    return ancestry_of_export_bytes(file_bytes(path, utf8_path));
+}
+
+// One object that a PBG-driven command found, noted for its import.
+struct PendingObject {
+    std::string object_path;
+    std::string library_path;
+    int options;
+};
+
+// The objects of the command that is gathering them; single-threaded, and
+// only while import_objects_in_order runs its reader.
+std::vector<PendingObject>* gathered_objects = nullptr;
+
+int note_object(const char* object_path, const char* library_path, int options) {
+    gathered_objects->push_back({object_path, library_path, options});
+    return 1;
+}
+
+int import_gathered(const std::vector<PendingObject>& objects) {
+    std::vector<Ancestry> ancestries;
+    ancestries.reserve(objects.size());
+    for (const PendingObject& object : objects)
+        ancestries.push_back(file_ancestry(object.object_path.c_str(), false));
+    for (std::size_t index : ancestry_order(ancestries)) {
+        if (platform::interrupted()) return 0;
+        const PendingObject& object = objects[index];
+        if (!import_object(object.object_path.c_str(), object.library_path.c_str(), object.options))
+            return 0;
+    }
+    return 1;
+}
+
+// Types whose source never declares a global type.
+bool declares_no_type(std::int32_t type) {
+    constexpr std::int32_t DATAWINDOW = 1, QUERY = 4, PIPELINE = 8, PROJECT = 9;
+    return type == DATAWINDOW || type == QUERY || type == PIPELINE || type == PROJECT ||
+           type == ENTRY_TYPE_BIN;
+}
+
+// Room beyond the size the library reports, in characters, as in the
+// import's own read-back.
+constexpr std::size_t EXPORT_SLACK = 500;
+
+// The exported text up to its terminator, a NUL unit of `unit` bytes.
+std::string_view exported_text(const std::vector<char>& buffer, std::size_t unit) {
+    for (std::size_t at = 0; at + unit <= buffer.size(); at += unit)
+        if (buffer[at] == '\0' && buffer[at + unit - 1] == '\0')
+            return std::string_view(buffer.data(), at);
+    return std::string_view(buffer.data(), buffer.size() - buffer.size() % unit);
+}
+
+}  // namespace
+
+bool order_accepted() {
+    std::string value;
+    if (order(value) != Order::WRONG) return true;
+    return fail("%s must be \"listed\" or \"ancestry\", not \"%s\"\n", ORDER_VARIABLE,
+                value.c_str());
+}
+
+bool ancestry_order_wanted() {
+    std::string value;
+    return order(value) == Order::ANCESTRY;
+}
+
+int for_each_import_file(CommandHandler handler, ParamList& params) {
+    if (!ancestry_order_wanted()) return for_each_file(handler, params, 0, true);
+    std::vector<std::string> paths;
+    if (!matching_files(params, 0, true, paths)) return 0;
+    std::vector<Ancestry> ancestries;
+    ancestries.reserve(paths.size());
+    for (const std::string& path : paths)
+        ancestries.push_back(file_ancestry(path.c_str(), session_is_wide()));
+    std::vector<std::string> ordered;
+    ordered.reserve(paths.size());
+    for (std::size_t index : ancestry_order(ancestries)) ordered.push_back(paths[index]);
+    return for_each_path(handler, params, 0, ordered);
+}
+
+ObjectHandler object_importer() { return gathered_objects ? note_object : import_object; }
+
+int import_objects_in_order(const std::function<int()>& read_lists) {
+    if (!ancestry_order_wanted()) return read_lists();
+    std::vector<PendingObject> objects;
+    gathered_objects = &objects;
+    const int read = read_lists();
+    gathered_objects = nullptr;
+    if (!read) return 0;
+    return import_gathered(objects);
+}
+
+Ancestry library_entry_ancestry(const std::string& library, const std::string& name,
+                                std::int32_t type) {
+    if (declares_no_type(type)) return {};
+    EntryInfo info;
+    if (orca_entry_information(library.c_str(), name.c_str(), type, &info) != ORCA_OK) return {};
+    const std::size_t unit = session_is_wide() ? 2 : 1;
+    const std::size_t size =
+        static_cast<std::size_t>(std::max(info.source_size, 0)) + EXPORT_SLACK * unit;
+    if (size > static_cast<std::size_t>(INT32_MAX)) return {};
+    std::vector<char> buffer(size, '\0');
+    if (orca_entry_export(library.c_str(), name.c_str(), type, buffer.data(),
+                          static_cast<std::int32_t>(size)) != ORCA_OK)
+        return {};
+    const std::string_view text = exported_text(buffer, unit);
+    return session_is_wide() ? ancestry_of_utf16_bytes(text) : ancestry_of_source(text);
+}
