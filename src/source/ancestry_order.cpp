@@ -22,21 +22,46 @@ Order order(std::string& value) {
     return value == "ancestry" ? Order::ANCESTRY : Order::WRONG;
 }
 
-// A file that cannot be read has no ancestry; its import says what is wrong.
-std::string file_bytes(const char* path, bool utf8_path) {
-    std::string bytes;
-    std::FILE* file =
-        utf8_path ? platform::open_file_utf8(path, "rb") : platform::open_file(path, "rb");
-    if (file == nullptr) return bytes;
-    char chunk[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
-    std::fclose(file);
-    return bytes;
+// The bytes up to the end of the last whole line, so that a line cut by the
+// end of what was read is not taken for a shorter one; 16-bit text behind
+// its mark is cut at a whole unit.
+std::string_view whole_lines(std::string_view bytes) {
+    const bool wide = bytes.substr(0, 2) == "\xff\xfe";
+    for (std::size_t end = bytes.size(); end > 0; --end) {
+        if (bytes[end - 1] != (wide ? '\0' : '\n')) continue;
+        if (!wide) return bytes.substr(0, end);
+        if (end >= 2 && end % 2 == 0 && bytes[end - 2] == '\n') return bytes.substr(0, end);
+    }
+    return {};
 }
 
+// The ancestry of the export file at `path`. The line that declares it
+// comes right behind the header, so the file is read in growing pieces
+// until a whole line declares it or the file ends; most of a large
+// object's file is never read. A file that cannot be read has no
+// ancestry: its import says what is wrong.
 Ancestry file_ancestry(const char* path, bool utf8_path) {
-    return ancestry_of_export_bytes(file_bytes(path, utf8_path));
+    std::FILE* file =
+        utf8_path ? platform::open_file_utf8(path, "rb") : platform::open_file(path, "rb");
+    if (file == nullptr) return {};
+    std::string bytes;
+    std::size_t piece = 1024;
+    Ancestry ancestry;
+    for (;;) {
+        const std::size_t had = bytes.size();
+        bytes.resize(had + piece);
+        const std::size_t got = std::fread(bytes.data() + had, 1, piece, file);
+        bytes.resize(had + got);
+        if (got < piece) {
+            ancestry = ancestry_of_export_bytes(bytes);
+            break;
+        }
+        ancestry = ancestry_of_export_bytes(whole_lines(bytes));
+        if (!ancestry.name.empty()) break;
+        piece *= 2;
+    }
+    std::fclose(file);
+    return ancestry;
 }
 
 // One object that a PBG-driven command found, noted for its import.
