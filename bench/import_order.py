@@ -16,7 +16,10 @@ not the ordering's cost. That is measured apart: the same import again over
 the libraries it filled, with TARVIK_IMPORT=changed, makes no compile call
 and the same read-back calls in either order, so its time in ancestry order
 less its time in listed order is what reading each file's ancestor and
-sorting costs; it is given as a share of the listed import's time.
+sorting costs; it is given as a share of the listed import's time. For
+these two figures the processor time of the program (user and system, the
+library's included) is taken, which a machine busy with other work changes
+less than the wall time.
 
 Usage:
   bench/import_order.py --tarvik build/bin/tarvik --orca build/bin/liborcaref.so \\
@@ -28,6 +31,7 @@ Without the corpus the script says so and exits with 77.
 
 import argparse
 import os
+import resource
 import shutil
 import subprocess
 import sys
@@ -43,8 +47,8 @@ REGENERATE = "PBORCA_CompileEntryRegenerate("
 
 
 def run(options, work, lines, order, trace=False, mode=None):
-    """Runs the script; gives its time and the trace's lines (none without
-    the trace)."""
+    """Runs the script; gives its wall time, its processor time and the
+    trace's lines (none without the trace)."""
     with open(os.path.join(work, "bench.tvk"), "w") as f:
         f.write("session begin %%ORCA%%\n" + "\n".join(lines) + "\n")
     trace_path = os.path.join(work, "bench.trace")
@@ -60,16 +64,19 @@ def run(options, work, lines, order, trace=False, mode=None):
         env["ORCAREF_TRACE"] = trace_path
     if mode:
         env["TARVIK_IMPORT"] = mode
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     done = subprocess.run([os.path.abspath(options.tarvik), "bench.tvk"], cwd=work, env=env,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     elapsed = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    processor = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
     if done.returncode != 0:
         sys.exit("tarvik failed:\n%s" % done.stdout.decode("latin-1")[-3000:])
     if not trace:
-        return elapsed, []
+        return elapsed, processor, []
     with open(trace_path, encoding="latin-1") as f:
-        return elapsed, f.read().splitlines()
+        return elapsed, processor, f.read().splitlines()
 
 
 def fresh_libraries(work):
@@ -90,8 +97,8 @@ def target_import(source):
 
 
 def unchanged_import_time(options, work, source, order):
-    """The best time of an import that compiles nothing."""
-    return min(run(options, work, target_import(source), order, mode="changed")[0]
+    """The least processor time of an import that compiles nothing."""
+    return min(run(options, work, target_import(source), order, mode="changed")[1]
                for _ in range(options.repeat))
 
 
@@ -102,21 +109,22 @@ def measure(options, work, source, order):
     regenerate = ["target set liblist " + TARGET, "regenerateall"]
 
     fresh_libraries(work)
-    _, calls = run(options, work, create + target_import(source), order, trace=True)
+    calls = run(options, work, create + target_import(source), order, trace=True)[2]
     imported, import_failed = compiles(calls, IMPORT)
-    _, calls = run(options, work, regenerate, order, trace=True)
+    calls = run(options, work, regenerate, order, trace=True)[2]
     regenerated, _ = compiles(calls, REGENERATE)
     other = sum(1 for line in calls if line.startswith("PBORCA_LibraryEntry"))
 
-    import_times, regenerate_times = [], []
+    imports, regenerations = [], []
     for _ in range(options.repeat):
         fresh_libraries(work)
         run(options, work, create, order)
-        import_times.append(run(options, work, target_import(source), order)[0])
-        regenerate_times.append(run(options, work, regenerate, order)[0])
+        imports.append(run(options, work, target_import(source), order))
+        regenerations.append(run(options, work, regenerate, order))
     return {"imported": imported, "import_failed": import_failed, "regenerated": regenerated,
-            "read_back": other, "import_time": min(import_times),
-            "regenerate_time": min(regenerate_times)}
+            "read_back": other, "import_time": min(r[0] for r in imports),
+            "import_processor": min(r[1] for r in imports),
+            "regenerate_time": min(r[0] for r in regenerations)}
 
 
 def main():
@@ -154,10 +162,11 @@ def main():
             row["import_time"], row["regenerate_time"]))
     listed = rows[0][1]
     cost = unchanged["ancestry"] - unchanged["listed"]
-    print("\nimport compiling nothing (TARVIK_IMPORT=changed): listed %.3f s, ancestry %.3f s"
-          % (unchanged["listed"], unchanged["ancestry"]))
-    print("ordering: %+.3f s, %+.1f %% of the listed import's time" %
-          (cost, 100.0 * cost / listed["import_time"]))
+    print("\nprocessor time: import listed %.3f s; import compiling nothing "
+          "(TARVIK_IMPORT=changed) listed %.3f s, ancestry %.3f s"
+          % (listed["import_processor"], unchanged["listed"], unchanged["ancestry"]))
+    print("ordering: %+.3f s, %+.1f %% of the listed import's processor time" %
+          (cost, 100.0 * cost / listed["import_processor"]))
     return 0
 
 
