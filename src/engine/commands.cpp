@@ -16,8 +16,10 @@
 #include "orca/binding.h"
 #include "orca/session.h"
 #include "orca/session_commands.h"
+#include "source/ancestry_order.h"
 #include "source/export.h"
 #include "source/import.h"
+#include "source/line_ends.h"
 #include "source/object_list.h"
 #include "source/source_check.h"
 #include "source/unchanged_import.h"
@@ -106,8 +108,15 @@ constexpr VariableEntry VARIABLES[] = {
      "How texts cross to the ORCA library"},
     {EXPORT_ENCODING_VARIABLE, "utf16|utf8|hexascii", "utf16",
      "Encoding of the files export writes from a wide ORCA library"},
-    {IMPORT_MODE_VARIABLE, "all|changed", "all",
-     "Which files the imports compile: all, or those that differ from the library's"},
+    {IMPORT_MODE_VARIABLE, "all|changed|sync", "all",
+     "Which files the imports compile: all, or those that differ from the library's; "
+     "sync also deletes from each library what its PBG file no longer lists"},
+    {LINE_ENDS_VARIABLE, "crlf|any", "crlf",
+     "Whether export files' lines may end in LF alone, read as if they ended in CR LF"},
+    {ORDER_VARIABLE, "listed|ancestry", "listed",
+     "Order of imports and regenerateall: as listed, or each object after its ancestor"},
+    {REGENERATEALL_VARIABLE, "lenient|strict", "lenient",
+     "Whether regenerateall fails, naming them, when entries never compile"},
 };
 
 constexpr bool checks_follow_commands() {

@@ -1,8 +1,10 @@
 #include "entries/regenerate.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <forward_list>
 #include <string>
+#include <vector>
 
 #include "engine/messages.h"
 #include "entries/entry_types.h"
@@ -11,8 +13,17 @@
 #include "orca/calls.h"
 #include "orca/session.h"
 #include "platform/platform.h"
+#include "source/ancestry_order.h"
 
 namespace {
+
+enum class Strictness { LENIENT, STRICT, WRONG };
+
+Strictness strictness(std::string& value) {
+    if (!platform::get_env(REGENERATEALL_VARIABLE, value) || value.empty() || value == "lenient")
+        return Strictness::LENIENT;
+    return value == "strict" ? Strictness::STRICT : Strictness::WRONG;
+}
 
 // An entry that did not compile and waits for a later turn.
 struct RetryItem {
@@ -20,6 +31,7 @@ struct RetryItem {
     std::string name;
     std::int32_t type;
     std::int32_t last_result;
+    std::vector<std::string> messages;  // of the last attempt, kept when strict
 };
 
 // One "regenerateall" run. New items go to the head, so a turn tries the
@@ -28,6 +40,19 @@ struct RegenerateAllRun {
     const std::string* library = nullptr;  // the library being listed
     std::forward_list<RetryItem> retry_list;
     bool failed = false;
+    bool strict = false;  // TARVIK_REGENERATEALL=strict: what never compiled fails the command
+};
+
+// An entry of the library list, noted before any is regenerated.
+struct ListedEntry {
+    const std::string* library;
+    std::string name;
+    std::int32_t type;
+};
+
+struct EntryListing {
+    const std::string* library = nullptr;  // the library being listed
+    std::vector<ListedEntry> entries;
 };
 
 void* const SHOW_MESSAGES = reinterpret_cast<void*>(1);
@@ -37,9 +62,19 @@ int regenerate_entry(const std::string& library, const std::string& name, int ty
                                                   print_compile_message, SHOW_MESSAGES));
 }
 
-std::int32_t regenerate_quietly(const std::string& library, const char* name,
-                                std::int32_t type) {
-    return orca_compile_regenerate(library.c_str(), name, type, ignore_compile_message, nullptr);
+void TARVIK_WINAPI keep_compile_message(OrcaCompileMessage* message, void* user_data) {
+    if (message && message->message_text)
+        static_cast<std::vector<std::string>*>(user_data)->push_back(message->message_text);
+}
+
+// The compiler's messages go to `messages` when it is given, else nowhere.
+std::int32_t regenerate_quietly(const std::string& library, const char* name, std::int32_t type,
+                                std::vector<std::string>* messages) {
+    if (messages == nullptr)
+        return orca_compile_regenerate(library.c_str(), name, type, ignore_compile_message,
+                                       nullptr);
+    messages->clear();
+    return orca_compile_regenerate(library.c_str(), name, type, keep_compile_message, messages);
 }
 
 void print_regenerated(const std::string& name, std::int32_t type) {
@@ -64,27 +99,70 @@ int regenerate_every_library(ParamList& params) {
     return result;
 }
 
-bool regenerate_all_entry(const DirEntry& entry, void* user_data) {
-    auto& run = *static_cast<RegenerateAllRun*>(user_data);
+// The first try of one entry; false once the run has failed.
+bool regenerate_first_time(RegenerateAllRun& run, const std::string* library,
+                           const std::string& name, std::int32_t type) {
     if (run.failed) return false;
     if (platform::interrupted()) {
         run.failed = true;
         return false;
     }
+    std::vector<std::string> messages;
     std::int32_t result =
-        regenerate_quietly(*run.library, entry.name.c_str(), entry.entry_type);
+        regenerate_quietly(*library, name.c_str(), type, run.strict ? &messages : nullptr);
     if (result == ORCA_COMPILE_ERROR) {
-        run.retry_list.push_front({run.library, entry.name, entry.entry_type, ORCA_COMPILE_ERROR});
+        run.retry_list.push_front({library, name, type, ORCA_COMPILE_ERROR, std::move(messages)});
     } else if (result != ORCA_OK) {
         run.failed = true;
         report_orca_failure(result);
     } else {
-        print_regenerated(entry.name, entry.entry_type);
+        print_regenerated(name, type);
     }
     return !run.failed;
 }
 
+bool regenerate_all_entry(const DirEntry& entry, void* user_data) {
+    auto& run = *static_cast<RegenerateAllRun*>(user_data);
+    return regenerate_first_time(run, run.library, entry.name, entry.entry_type);
+}
+
+bool note_listed_entry(const DirEntry& entry, void* user_data) {
+    auto& listing = *static_cast<EntryListing*>(user_data);
+    listing.entries.push_back({listing.library, entry.name, entry.entry_type});
+    return !platform::interrupted();
+}
+
+bool list_every_entry(EntryListing& listing) {
+    for (const LibListEntry& library : session_state.library_list) {
+        listing.library = &library.library_path;
+        if (!orca_succeeded(orca_library_directory(library.library_path.c_str(), note_listed_entry,
+                                                   &listing)) ||
+            platform::interrupted())
+            return false;
+    }
+    return true;
+}
+
+// Every entry of the list first, then each regenerated after its ancestor,
+// which its source names.
+bool first_pass_in_ancestry_order(RegenerateAllRun& run) {
+    EntryListing listing;
+    if (!list_every_entry(listing)) return false;
+    std::vector<Ancestry> ancestries;
+    ancestries.reserve(listing.entries.size());
+    for (const ListedEntry& entry : listing.entries) {
+        if (platform::interrupted()) return false;
+        ancestries.push_back(library_entry_ancestry(*entry.library, entry.name, entry.type));
+    }
+    for (std::size_t index : ancestry_order(ancestries)) {
+        const ListedEntry& entry = listing.entries[index];
+        if (!regenerate_first_time(run, entry.library, entry.name, entry.type)) return false;
+    }
+    return true;
+}
+
 bool first_pass(RegenerateAllRun& run) {
+    if (ancestry_order_wanted()) return first_pass_in_ancestry_order(run);
     for (const LibListEntry& library : session_state.library_list) {
         run.library = &library.library_path;
         if (!orca_succeeded(orca_library_directory(library.library_path.c_str(),
@@ -101,7 +179,8 @@ int run_turn(RegenerateAllRun& run) {
     auto before = run.retry_list.before_begin();
     for (auto item = run.retry_list.begin(); item != run.retry_list.end();) {
         if (platform::interrupted()) break;
-        item->last_result = regenerate_quietly(*item->library, item->name.c_str(), item->type);
+        item->last_result = regenerate_quietly(*item->library, item->name.c_str(), item->type,
+                                               run.strict ? &item->messages : nullptr);
         if (item->last_result == ORCA_OK) {
             ++count;
             print_regenerated(item->name, item->type);
@@ -131,6 +210,32 @@ bool some_item_failed_otherwise(const RegenerateAllRun& run) {
     return false;
 }
 
+bool strictness_accepted(bool& strict) {
+    std::string value;
+    const Strictness chosen = strictness(value);
+    if (chosen == Strictness::WRONG)
+        return fail("%s must be \"lenient\" or \"strict\", not \"%s\"\n", REGENERATEALL_VARIABLE,
+                    value.c_str());
+    strict = chosen == Strictness::STRICT;
+    return true;
+}
+
+// Each entry still pending, in the order the entries first failed, with
+// what the compiler said at its last attempt.
+int report_never_compiled(const RegenerateAllRun& run) {
+    std::vector<const RetryItem*> pending;
+    for (const RetryItem& item : run.retry_list) pending.push_back(&item);
+    std::reverse(pending.begin(), pending.end());
+    if (pending.empty()) return 1;
+    for (const RetryItem* item : pending) {
+        print_msg("entry \"%s\" (%s) of library \"%s\" does not compile\n",
+                  shown_name(item->name).c_str(), entry_type_name(item->type),
+                  item->library->c_str());
+        for (const std::string& message : item->messages) print_msg("\t%s\n", message.c_str());
+    }
+    return fail("%i entries do not compile\n", static_cast<int>(pending.size()));
+}
+
 }  // namespace
 
 int regenerate_command(ParamList& params) {
@@ -140,6 +245,7 @@ int regenerate_command(ParamList& params) {
 
 int regenerate_all_command(ParamList&) {
     RegenerateAllRun run;
+    if (!order_accepted() || !strictness_accepted(run.strict)) return 0;
     if (!first_pass(run)) return 0;
     int count = 0;
     int turn = 1;
@@ -149,5 +255,6 @@ int regenerate_all_command(ParamList&) {
         if (platform::interrupted()) return 0;
         print_msg("turn count=%i\n", count);
     } while (count > 0);
+    if (run.strict) return report_never_compiled(run);
     return some_item_failed_otherwise(run) ? 0 : 1;
 }

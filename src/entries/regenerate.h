@@ -3,6 +3,8 @@
 
 #include "engine/params.h"
 
+inline constexpr const char* REGENERATEALL_VARIABLE = "TARVIK_REGENERATEALL";
+
 // regenerate LIBRARY, NAME, TYPE: one entry, the entries a name or type
 // selects when the other is empty, or, with an empty LIBRARY, the same in
 // every library of the list. Stops at the first entry that fails and shows

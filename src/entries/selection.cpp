@@ -85,18 +85,32 @@ bool filter_entry(const DirEntry& entry, void* user_data) {
 }  // namespace
 
 int for_each_file(CommandHandler handler, ParamList& params, int index, bool utf8_names) {
+    std::vector<std::string> paths;
+    if (!matching_files(params, index, utf8_names, paths)) return 0;
+    return for_each_path(handler, params, index, paths);
+}
+
+bool matching_files(const ParamList& params, int index, bool utf8_names,
+                    std::vector<std::string>& paths) {
     utf8_names = utf8_names && session_is_wide();  // the 8-bit edition's names are the system's
-    const std::string pattern = params[static_cast<std::size_t>(index)];
+    const std::string& pattern = params[static_cast<std::size_t>(index)];
     const std::string searched = utf8_names ? entry_name_from_script(pattern) : pattern;
     std::vector<platform::FoundFile> found;
     if (!(utf8_names ? platform::find_files_utf8(searched.c_str(), found)
                      : platform::find_files(pattern.c_str(), found)))
         return fail("no files found for \"%s\"\n", pattern.c_str());
     const std::string directory = directory_part(searched);
+    paths.clear();
+    for (const platform::FoundFile& file : found) paths.push_back(directory + file.name);
+    return true;
+}
+
+int for_each_path(CommandHandler handler, ParamList& params, int index,
+                  const std::vector<std::string>& paths) {
     int result = 0;
-    for (const platform::FoundFile& file : found) {
+    for (const std::string& path : paths) {
         if (platform::interrupted()) return 0;
-        SlotSubstitution path(params[static_cast<std::size_t>(index)], directory + file.name);
+        SlotSubstitution slot(params[static_cast<std::size_t>(index)], path);
         result = handler(params);
         if (result == 0) break;
     }

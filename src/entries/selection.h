@@ -7,6 +7,9 @@
 // and walks may nest.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "engine/params.h"
 
 // Calls `handler` once per file or directory matching the pattern in slot
@@ -19,6 +22,14 @@
 // the calls take names (see orca/calls.h) and the found paths are in it, so
 // that a file named after an entry that no code page holds is found.
 int for_each_file(CommandHandler handler, ParamList& params, int index, bool utf8_names = false);
+
+// The two halves of for_each_file: the paths the pattern in slot `index`
+// finds, in the file system's order (false after "no files found"), and the
+// handler called with each of `paths` in that slot in turn.
+bool matching_files(const ParamList& params, int index, bool utf8_names,
+                    std::vector<std::string>& paths);
+int for_each_path(CommandHandler handler, ParamList& params, int index,
+                  const std::vector<std::string>& paths);
 
 // Lists the library in slot `library_index` and calls `handler` once per
 // entry whose name equals slot `name_index` and whose type is named by slot

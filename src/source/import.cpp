@@ -11,6 +11,7 @@
 #include "orca/calls.h"
 #include "orca/session.h"
 #include "platform/platform.h"
+#include "source/ancestry_order.h"
 #include "source/export_file.h"
 #include "source/line_ends.h"
 #include "source/listed_import.h"
@@ -208,16 +209,16 @@ int import_source_file(const char* source_file, const char* library, int options
 }
 
 int import_command(ParamList& params) {
-    if (!import_mode_accepted()) return 0;
-    return for_each_file(import_file, params, 0, true);
+    if (!import_mode_accepted() || !order_accepted()) return 0;
+    return for_each_import_file(import_file, params);
 }
 
 int import_move_command(ParamList& params) {
-    if (!import_mode_accepted()) return 0;
-    return for_each_file(import_and_delete, params, 0, true);
+    if (!import_mode_accepted() || !order_accepted()) return 0;
+    return for_each_import_file(import_and_delete, params);
 }
 
 int import_moveok_command(ParamList& params) {
-    if (!import_mode_accepted()) return 0;
-    return for_each_file(import_and_delete_ok, params, 0, true);
+    if (!import_mode_accepted() || !order_accepted()) return 0;
+    return for_each_import_file(import_and_delete_ok, params);
 }

@@ -1,6 +1,7 @@
 #include "source/listed_import.h"
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "orca/calls.h"
 #include "orca/session.h"
 #include "platform/platform.h"
+#include "source/ancestry_order.h"
 #include "source/import.h"
 #include "source/object_list.h"
 #include "source/unchanged_import.h"
@@ -43,7 +45,10 @@ struct ListedEntries {
         return entries.count({folded_name(entry.name), entry.entry_type}) > 0;
     }
 };
+// The list whose file an import is reading now, and the one a PBG file being
+// read builds.
 ListedEntries* listing = nullptr;
+std::shared_ptr<ListedEntries> list_being_read;
 
 // The entry that a listed file is named after ("w_main.srw": the window
 // w_main), spelled as names cross to the library; a file named otherwise
@@ -56,13 +61,22 @@ void note_listed_file_name(std::string_view object_path) {
     if (folded_name(extension.substr(0, 2)) != "sr") return;
     const std::size_t code = ENTRY_TYPE_LETTERS.find(folded_name(extension.substr(2))[0]);
     if (code == std::string_view::npos) return;
-    listing->add(entry_name_from_script(std::string(file.substr(0, dot))),
-                 static_cast<std::int32_t>(code));
+    list_being_read->add(entry_name_from_script(std::string(file.substr(0, dot))),
+                         static_cast<std::int32_t>(code));
 }
 
+// The import may wait for the command's ancestry order; the header it reads
+// then still counts for its own PBG file.
 int import_noted_object(const char* object_path, const char* library_path, int options) {
     note_listed_file_name(object_path);
-    return import_object(object_path, library_path, options);
+    return import_in_order(object_path, [listed = list_being_read,
+                                         object = std::string(object_path),
+                                         library = std::string(library_path), options] {
+        listing = listed.get();
+        const int imported = import_object(object.c_str(), library.c_str(), options);
+        listing = nullptr;
+        return imported;
+    });
 }
 
 // The file name an entry is exported to, as the log names it.
@@ -117,13 +131,16 @@ int remove_unlisted_entries(const std::string& library, const ListedEntries& lis
 }
 
 int import_and_sync(const char* pbg_path, const char* library_directory, int options) {
-    ListedEntries listed;
-    listing = &listed;
+    auto listed = std::make_shared<ListedEntries>();
+    list_being_read = listed;
     const int read = read_object_list(pbg_path, session_is_wide(), library_directory,
                                       import_noted_object, options);
-    listing = nullptr;
+    list_being_read.reset();
     if (!read) return 0;
-    return remove_unlisted_entries(object_list_library(pbg_path, library_directory), listed);
+    return after_ordered_imports(
+        [listed, library = object_list_library(pbg_path, library_directory)] {
+            return remove_unlisted_entries(library, *listed);
+        });
 }
 
 void say_passed_over(const char* pbg_path) {
@@ -139,7 +156,8 @@ int import_listed_objects(const char* pbg_path, const char* library_directory, i
         return 1;
     }
     if (import_syncs()) return import_and_sync(pbg_path, library_directory, options);
-    return read_object_list(pbg_path, session_is_wide(), library_directory, import_object, options);
+    return read_object_list(pbg_path, session_is_wide(), library_directory, object_importer(),
+                            options);
 }
 
 bool pass_over_missing_object_list(const char* pattern) {

@@ -8,6 +8,7 @@
 #include "orca/session.h"
 #include "orca/session_commands.h"
 #include "platform/platform.h"
+#include "source/ancestry_order.h"
 #include "source/import.h"
 #include "source/listed_import.h"
 #include "source/object_list.h"
@@ -122,10 +123,13 @@ int import_target_library(int keyword, const std::string& value,
 }
 
 int run_target_import(ParamList& params, int options) {
-    if (!import_mode_accepted()) return 0;
+    if (!import_mode_accepted() || !order_accepted()) return 0;
     strip_trailing_separator(params[1]);
     TargetImport import{params[1], options};
-    return read_target_file(params[0], session_is_wide(), import_target_library, &import) ? 1 : 0;
+    return import_objects_in_order([&] {
+        return read_target_file(params[0], session_is_wide(), import_target_library, &import) ? 1
+                                                                                              : 0;
+    });
 }
 
 }  // namespace

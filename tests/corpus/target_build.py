@@ -10,6 +10,15 @@ libraries. Without the corpus the check is skipped (exit status 77).
 
 Usage:
   target_build.py --tarvik PROGRAM --orca ORCA_LIBRARY [--launcher CMD] [--corpus DIR]
+                  [--ancestry] [--lf]
+
+With --ancestry the build runs with TARVIK_ORDER=ancestry and
+TARVIK_REGENERATEALL=strict, a strict "regenerateall" follows the import,
+and orcaref's trace must show no compile call that failed: every object,
+imported or regenerated, compiles at its first try. With --lf the export
+files are copied with LF line ends and read with
+TARVIK_IMPORT_LINE_ENDS=any, as a repository checked out on Linux holds
+them.
 
 The corpus is looked for in --corpus, else $TARVIK_CORPUS, else
 ../shared/corpus beside the repository; the application is the folder that
@@ -58,13 +67,14 @@ def target_values(path, keyword):
     return [value.replace("\\\\", "\\") for value in match.group(1).split(";")]
 
 
-def script(corpus):
-    source = os.path.join(corpus, "pfcapp")
+def script(sources, regenerate=False):
+    source = os.path.join(sources, "pfcapp")
     return "\n".join([
         "session begin %%ORCA%%",
         "target create lib " + TARGET,
         "target set liblist " + TARGET,
-        "target import %s, %s" % (TARGET, source.replace("%", "%%").replace(",", "%,")),
+        "target import %s, %s" % (TARGET, source.replace("%", "%%").replace(",", "%,"))] +
+        (["regenerateall"] if regenerate else []) + [
         "target set app " + TARGET,
         "build app full",
         "set exeinfo property companyname, " + COMPANY.replace(",", "%,"),
@@ -90,9 +100,47 @@ def expected_manifest(target):
     return "\n".join(lines) + "\n"
 
 
+def options(args):
+    """The -D options of the run."""
+    chosen = []
+    if args.ancestry:
+        chosen += ["-DTARVIK_ORDER=ancestry", "-DTARVIK_REGENERATEALL=strict"]
+    if args.lf:
+        chosen += ["-DTARVIK_IMPORT_LINE_ENDS=any"]
+    return chosen
+
+
+def lf_copy(corpus, copy):
+    """The corpus's files with each CR LF made LF, as git checks them out on
+    Linux without a .gitattributes; 16-bit files likewise."""
+    for folder, _, names in os.walk(corpus):
+        target = os.path.join(copy, os.path.relpath(folder, corpus))
+        os.makedirs(target, exist_ok=True)
+        for name in names:
+            with open(os.path.join(folder, name), "rb") as f:
+                data = f.read()
+            if data.startswith(b"\xff\xfe"):
+                data = data.decode("utf-16-le").replace("\r\n", "\n").encode("utf-16-le")
+            else:
+                data = data.replace(b"\r\n", b"\n")
+            with open(os.path.join(target, name), "wb") as f:
+                f.write(data)
+
+
+def failed_compiles(trace):
+    """The compile calls of orcaref's trace that did not compile."""
+    with open(trace, encoding="latin-1") as f:
+        return [line[:200] for line in f
+                if line.startswith(("PBORCA_CompileEntryImport(", "PBORCA_CompileEntryRegenerate("))
+                and not line.rstrip("\n").endswith(") = 0")]
+
+
 def run(args, work):
     env = dict(os.environ, ORCA=os.path.abspath(args.orca), LANG="C")
-    argv = shlex.split(args.launcher) + [os.path.abspath(args.tarvik), "build.tvk"]
+    if args.ancestry:
+        env["ORCAREF_TRACE"] = os.path.join(work, "orcaref.trace")
+    argv = shlex.split(args.launcher) + [os.path.abspath(args.tarvik)] + options(args) + \
+        ["build.tvk"]
     done = subprocess.run(argv, cwd=work, env=env, stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                           timeout=TIMEOUT_SECONDS)
@@ -104,13 +152,24 @@ def check(args, corpus, work):
     for directory, _, _ in os.walk(corpus):
         os.makedirs(os.path.join(work, os.path.relpath(directory, corpus)), exist_ok=True)
     shutil.copyfile(os.path.join(corpus, TARGET), os.path.join(work, TARGET))
+    sources = corpus
+    if args.lf:
+        sources = os.path.join(work, "lf")
+        lf_copy(corpus, sources)
     with open(os.path.join(work, "build.tvk"), "w") as f:
-        f.write(script(corpus))
+        f.write(script(sources, regenerate=args.ancestry))
     code, output = run(args, work)
     problems = []
     if code != 0 or not output.endswith("\nOK\n"):
         problems.append("tarvik ended with %d:\n%s" % (code, output[-4000:]))
         return problems
+    if args.ancestry:
+        failed = failed_compiles(os.path.join(work, "orcaref.trace"))
+        if failed:
+            problems.append("%d compile calls failed, the first:\n%s" %
+                            (len(failed), "".join(failed[:5])))
+        if "\nturn 1\nturn count=0\n" not in output:
+            problems.append("regenerateall needed turns:\n" + output[-4000:])
 
     target = os.path.join(corpus, TARGET)
     libraries = target_values(target, "liblist")
@@ -136,6 +195,10 @@ def main():
     parser.add_argument("--launcher", default="")
     parser.add_argument("--system", default="", help="accepted like run.py's; output is read alike")
     parser.add_argument("--corpus", default=default_corpus())
+    parser.add_argument("--ancestry", action="store_true",
+                        help="TARVIK_ORDER=ancestry, strict regenerateall, no failed compile")
+    parser.add_argument("--lf", action="store_true",
+                        help="sources with LF line ends, read with TARVIK_IMPORT_LINE_ENDS=any")
     args = parser.parse_args()
     corpus = application_folder(os.path.abspath(args.corpus))
     if corpus is None:

@@ -1,0 +1,154 @@
+#include "source/ancestry.h"
+
+#include <cstdint>
+#include <functional>
+#include <queue>
+#include <unordered_map>
+
+#include "platform/utf.h"
+
+namespace {
+
+constexpr std::size_t NO_PARENT = static_cast<std::size_t>(-1);
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string folded(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) c = lower_ascii(c);
+    return result;
+}
+
+void skip_blanks(std::string_view line, std::size_t& at) {
+    while (at < line.size() && is_blank(line[at])) ++at;
+}
+
+// The word at `at` (up to a blank or the line's end), `at` moved behind it.
+std::string_view next_word(std::string_view line, std::size_t& at) {
+    skip_blanks(line, at);
+    const std::size_t start = at;
+    while (at < line.size() && !is_blank(line[at])) ++at;
+    return line.substr(start, at - start);
+}
+
+bool is_keyword(std::string_view word, std::string_view keyword) {
+    return word.size() == keyword.size() && folded(word) == keyword;
+}
+
+// A line that declares a global type fills `ancestry` and gives true.
+bool read_global_type(std::string_view line, Ancestry& ancestry) {
+    std::size_t at = 0;
+    if (!is_keyword(next_word(line, at), "global") || !is_keyword(next_word(line, at), "type"))
+        return false;
+    const std::string_view name = next_word(line, at);
+    if (name.empty()) return false;
+    ancestry.name = std::string(name);
+    if (is_keyword(next_word(line, at), "from"))
+        ancestry.ancestor = std::string(next_word(line, at));
+    return true;
+}
+
+std::string_view without_prefix(std::string_view bytes, std::string_view prefix) {
+    return bytes.substr(0, prefix.size()) == prefix ? bytes.substr(prefix.size()) : bytes;
+}
+
+// The parent of each object (NO_PARENT for none): the one object that
+// claims its ancestor's name, never itself.
+std::vector<std::size_t> parents_of(const std::vector<Ancestry>& objects) {
+    std::unordered_map<std::string, std::size_t> claimed;
+    const std::size_t twice = NO_PARENT;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (objects[i].name.empty()) continue;
+        auto [place, fresh] = claimed.emplace(folded(objects[i].name), i);
+        if (!fresh) place->second = twice;
+    }
+    std::vector<std::size_t> parents(objects.size(), NO_PARENT);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (objects[i].ancestor.empty()) continue;
+        auto found = claimed.find(folded(objects[i].ancestor));
+        if (found != claimed.end() && found->second != i) parents[i] = found->second;
+    }
+    return parents;
+}
+
+// Each object has one parent at most, so a cycle is a ring; its members
+// lose their parents and keep the list's order among themselves.
+void cut_cycles(std::vector<std::size_t>& parents) {
+    enum : std::uint8_t { UNSEEN, ON_PATH, DONE };
+    std::vector<std::uint8_t> state(parents.size(), UNSEEN);
+    std::vector<std::size_t> path;
+    for (std::size_t start = 0; start < parents.size(); ++start) {
+        path.clear();
+        std::size_t at = start;
+        while (at != NO_PARENT && state[at] == UNSEEN) {
+            state[at] = ON_PATH;
+            path.push_back(at);
+            at = parents[at];
+        }
+        if (at != NO_PARENT && state[at] == ON_PATH) {
+            std::size_t member = at;
+            do {
+                const std::size_t next = parents[member];
+                parents[member] = NO_PARENT;
+                member = next;
+            } while (member != at);
+        }
+        for (std::size_t visited : path) state[visited] = DONE;
+    }
+}
+
+}  // namespace
+
+Ancestry ancestry_of_source(std::string_view text) {
+    Ancestry ancestry;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (read_global_type(line, ancestry)) return ancestry;
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return ancestry;
+}
+
+Ancestry ancestry_of_export_bytes(std::string_view bytes) {
+    if (bytes.substr(0, 2) == "\xff\xfe") return ancestry_of_utf16_bytes(bytes.substr(2));
+    bytes = without_prefix(bytes, "\xef\xbb\xbf");
+    return ancestry_of_source(without_prefix(bytes, "HA"));
+}
+
+Ancestry ancestry_of_utf16_bytes(std::string_view bytes) {
+    std::u16string units;
+    std::size_t bad_at = 0;
+    utf16le_to_units(bytes.substr(0, bytes.size() & ~std::size_t{1}), units, bad_at);
+    // A source with an unpaired surrogate is read up to it: the conversion
+    // leaves what came before.
+    std::string text;
+    utf16_to_utf8(units, text, bad_at);
+    return ancestry_of_source(text);
+}
+
+std::vector<std::size_t> ancestry_order(const std::vector<Ancestry>& objects) {
+    std::vector<std::size_t> parents = parents_of(objects);
+    cut_cycles(parents);
+    std::vector<std::vector<std::size_t>> children(objects.size());
+    std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> ready;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (parents[i] == NO_PARENT)
+            ready.push(i);
+        else
+            children[parents[i]].push_back(i);
+    }
+    std::vector<std::size_t> order;
+    order.reserve(objects.size());
+    while (!ready.empty()) {
+        const std::size_t next = ready.top();
+        ready.pop();
+        order.push_back(next);
+        for (std::size_t child : children[next]) ready.push(child);
+    }
+    return order;
+}

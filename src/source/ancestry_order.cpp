@@ -1,0 +1,191 @@
+#include "source/ancestry_order.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "engine/messages.h"
+#include "entries/entry_types.h"
+#include "entries/selection.h"
+#include "orca/calls.h"
+#include "orca/session.h"
+#include "platform/platform.h"
+
+namespace {
+
+enum class Order { LISTED, ANCESTRY, WRONG };
+
+Order order(std::string& value) {
+    if (!platform::get_env(ORDER_VARIABLE, value) || value.empty() || value == "listed")
+        return Order::LISTED;
+    return value == "ancestry" ? Order::ANCESTRY : Order::WRONG;
+}
+
+// The bytes up to the end of the last whole line, so that a line cut by the
+// end of what was read is not taken for a shorter one; 16-bit text behind
+// its mark is cut at a whole unit.
+std::string_view whole_lines(std::string_view bytes) {
+    const bool wide = bytes.substr(0, 2) == "\xff\xfe";
+    for (std::size_t end = bytes.size(); end > 0; --end) {
+        if (bytes[end - 1] != (wide ? '\0' : '\n')) continue;
+        if (!wide) return bytes.substr(0, end);
+        if (end >= 2 && end % 2 == 0 && bytes[end - 2] == '\n') return bytes.substr(0, end);
+    }
+    return {};
+}
+
+// The ancestry of the export file at `path`. The line that declares it
+// comes right behind the header, so the file is read in growing pieces
+// until a whole line declares it or the file ends; most of a large
+// object's file is never read. A file that cannot be read has no
+// ancestry: its import says what is wrong.
+Ancestry file_ancestry(const char* path, bool utf8_path) {
+    std::FILE* file =
+        utf8_path ? platform::open_file_utf8(path, "rb") : platform::open_file(path, "rb");
+    if (file == nullptr) return {};
+    std::string bytes;
+    std::size_t piece = 1024;
+    Ancestry ancestry;
+    for (;;) {
+        const std::size_t had = bytes.size();
+        bytes.resize(had + piece);
+        const std::size_t got = std::fread(bytes.data() + had, 1, piece, file);
+        bytes.resize(had + got);
+        if (got < piece) {
+            ancestry = ancestry_of_export_bytes(bytes);
+            break;
+        }
+        ancestry = ancestry_of_export_bytes(whole_lines(bytes));
+        if (!ancestry.name.empty()) break;
+        piece *= 2;
+    }
+    std::fclose(file);
+    return ancestry;
+}
+
+// One object that a PBG-driven command found, noted for its import.
+struct PendingObject {
+    std::string object_path;
+    OrderedStep import;
+};
+
+// What the command that is gathering its objects will do, in the order the
+// objects need and then in the order the steps came; single-threaded, and
+// only while import_objects_in_order runs its reader.
+struct Gathered {
+    std::vector<PendingObject> objects;
+    std::vector<OrderedStep> after;
+};
+Gathered* gathered = nullptr;
+
+int note_object(const char* object_path, const char* library_path, int options) {
+    return import_in_order(object_path, [object = std::string(object_path),
+                                         library = std::string(library_path), options] {
+        return import_object(object.c_str(), library.c_str(), options);
+    });
+}
+
+int import_gathered(const Gathered& steps) {
+    std::vector<Ancestry> ancestries;
+    ancestries.reserve(steps.objects.size());
+    for (const PendingObject& object : steps.objects)
+        ancestries.push_back(file_ancestry(object.object_path.c_str(), false));
+    for (std::size_t index : ancestry_order(ancestries)) {
+        if (platform::interrupted()) return 0;
+        if (!steps.objects[index].import()) return 0;
+    }
+    for (const OrderedStep& step : steps.after) {
+        if (platform::interrupted()) return 0;
+        if (!step()) return 0;
+    }
+    return 1;
+}
+
+// Types whose source never declares a global type.
+bool declares_no_type(std::int32_t type) {
+    constexpr std::int32_t DATAWINDOW = 1, QUERY = 4, PIPELINE = 8, PROJECT = 9;
+    return type == DATAWINDOW || type == QUERY || type == PIPELINE || type == PROJECT ||
+           type == ENTRY_TYPE_BIN;
+}
+
+// Room beyond the size the library reports, in characters, as in the
+// import's own read-back.
+constexpr std::size_t EXPORT_SLACK = 500;
+
+// The exported text up to its terminator, a NUL unit of `unit` bytes.
+std::string_view exported_text(const std::vector<char>& buffer, std::size_t unit) {
+    for (std::size_t at = 0; at + unit <= buffer.size(); at += unit)
+        if (buffer[at] == '\0' && buffer[at + unit - 1] == '\0')
+            return std::string_view(buffer.data(), at);
+    return std::string_view(buffer.data(), buffer.size() - buffer.size() % unit);
+}
+
+}  // namespace
+
+bool order_accepted() {
+    std::string value;
+    if (order(value) != Order::WRONG) return true;
+    return fail("%s must be \"listed\" or \"ancestry\", not \"%s\"\n", ORDER_VARIABLE,
+                value.c_str());
+}
+
+bool ancestry_order_wanted() {
+    std::string value;
+    return order(value) == Order::ANCESTRY;
+}
+
+int for_each_import_file(CommandHandler handler, ParamList& params) {
+    if (!ancestry_order_wanted()) return for_each_file(handler, params, 0, true);
+    std::vector<std::string> paths;
+    if (!matching_files(params, 0, true, paths)) return 0;
+    std::vector<Ancestry> ancestries;
+    ancestries.reserve(paths.size());
+    for (const std::string& path : paths)
+        ancestries.push_back(file_ancestry(path.c_str(), session_is_wide()));
+    std::vector<std::string> ordered;
+    ordered.reserve(paths.size());
+    for (std::size_t index : ancestry_order(ancestries)) ordered.push_back(paths[index]);
+    return for_each_path(handler, params, 0, ordered);
+}
+
+ObjectHandler object_importer() { return gathered ? note_object : import_object; }
+
+int import_in_order(const char* object_path, const OrderedStep& import) {
+    if (!gathered) return import();
+    gathered->objects.push_back({object_path, import});
+    return 1;
+}
+
+int after_ordered_imports(const OrderedStep& step) {
+    if (!gathered) return step();
+    gathered->after.push_back(step);
+    return 1;
+}
+
+int import_objects_in_order(const std::function<int()>& read_lists) {
+    if (!ancestry_order_wanted()) return read_lists();
+    Gathered steps;
+    gathered = &steps;
+    const int read = read_lists();
+    gathered = nullptr;
+    if (!read) return 0;
+    return import_gathered(steps);
+}
+
+Ancestry library_entry_ancestry(const std::string& library, const std::string& name,
+                                std::int32_t type) {
+    if (declares_no_type(type)) return {};
+    EntryInfo info;
+    if (orca_entry_information(library.c_str(), name.c_str(), type, &info) != ORCA_OK) return {};
+    const std::size_t unit = session_is_wide() ? 2 : 1;
+    const std::size_t size =
+        static_cast<std::size_t>(std::max(info.source_size, 0)) + EXPORT_SLACK * unit;
+    if (size > static_cast<std::size_t>(INT32_MAX)) return {};
+    std::vector<char> buffer(size, '\0');
+    if (orca_entry_export(library.c_str(), name.c_str(), type, buffer.data(),
+                          static_cast<std::int32_t>(size)) != ORCA_OK)
+        return {};
+    const std::string_view text = exported_text(buffer, unit);
+    return session_is_wide() ? ancestry_of_utf16_bytes(text) : ancestry_of_source(text);
+}
