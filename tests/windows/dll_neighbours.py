@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""Loads an ORCA library that needs a DLL of its own, as the vendor's DLL
+needs the other DLLs of its installation, with the Windows program.
+
+orcaref_needs_neighbour.dll imports from orcaref_neighbour.dll. Both are
+copied into a folder of their own, away from the program and from PATH; a
+script in another folder names the library by a relative and by an
+absolute path, and the session must open. Without the neighbour, and with
+a library of the other width (--other-width, e.g. the i686 build's
+orcaref.dll for the x86-64 program), "session begin" must fail with a
+message that names the library and the system's reason, "FAIL" and exit
+code 1.
+
+Usage: dll_neighbours.py --tarvik tarvik.exe --neighbours DIR [--launcher wine]
+                         [--other-width DLL] [--keep]
+DIR holds orcaref_needs_neighbour.dll and orcaref_neighbour.dll.
+Exit status 0 when every case holds.
+"""
+
+import argparse
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+
+LIBRARY = "orcaref_needs_neighbour.dll"
+NEIGHBOUR = "orcaref_neighbour.dll"
+TIMEOUT = 60
+OPENED = "session begin\nsession end\n\nOK\n"
+
+
+def windows_path(path):
+    """How the Windows program under Wine spells a path of this machine."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def run_script(options, work, dll):
+    """Runs a script in work/scripts that names `dll`, from work itself;
+    gives the exit code and the log with Windows line ends read back."""
+    scripts = os.path.join(work, "scripts")
+    os.makedirs(scripts, exist_ok=True)
+    with open(os.path.join(scripts, "script.tvk"), "w") as f:
+        f.write("session begin %s\n" % dll)
+    env = {k: v for k, v in os.environ.items() if k != "WINEPATH"}
+    argv = shlex.split(options.launcher) + [options.tarvik, "scripts\\script.tvk"]
+    for _ in range(2):
+        done = subprocess.run(argv, cwd=work, env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                              timeout=TIMEOUT)
+        # Wine on a loaded machine now and then fails to start a process.
+        if done.stdout or not options.launcher:
+            break
+    return done.returncode, done.stdout.replace(b"\r\n", b"\n").decode("latin-1")
+
+
+def place(work, folder, files):
+    """Copies `files` into work/folder; gives that folder."""
+    target = os.path.join(work, folder)
+    os.makedirs(target, exist_ok=True)
+    for path in files:
+        shutil.copy(path, target)
+    return target
+
+
+def expect_opened(problems, name, code, log):
+    if code != 0 or log != OPENED:
+        problems.append("%s: exit code %d, log %r; expected 0 and %r" % (name, code, log, OPENED))
+    else:
+        print("  %s: opened" % name)
+
+
+def expect_refused(problems, name, code, log, library):
+    """One message after "session begin" that names the library in full and
+    gives a reason, then FAIL and exit code 1."""
+    pattern = re.compile(r"session begin\nscript\.tvk \(1\) : (.*)\n\nFAIL\n\Z")
+    match = pattern.match(log)
+    said = match.group(1) if match else ""
+    reason = said.replace(library, "", 1).strip(" :.")
+    if code != 1 or library not in said or not reason:
+        problems.append("%s: exit code %d, log %r; expected 1 and a message naming %s and why"
+                        % (name, code, log, library))
+    else:
+        print("  %s: %s" % (name, said))
+
+
+def run_cases(options, work):
+    problems = []
+    library = os.path.join(options.neighbours, LIBRARY)
+    neighbour = os.path.join(options.neighbours, NEIGHBOUR)
+    program_dir = os.path.dirname(os.path.abspath(options.tarvik))
+    if os.path.exists(os.path.join(program_dir, NEIGHBOUR)):
+        return ["%s lies beside the program, where any load finds it" % NEIGHBOUR]
+
+    orca = place(work, "orca", [library, neighbour])
+    full = windows_path(os.path.join(orca, LIBRARY))
+    for name, dll in (("relative path", "..\\orca\\" + LIBRARY),
+                      ("relative path with slashes", "../orca/" + LIBRARY),
+                      ("absolute path", full)):
+        code, log = run_script(options, work, dll)
+        expect_opened(problems, name, code, log)
+
+    alone = place(work, "alone", [library])
+    code, log = run_script(options, work, "..\\alone\\" + LIBRARY)
+    expect_refused(problems, "missing neighbour", code, log,
+                   windows_path(os.path.join(alone, LIBRARY)))
+
+    if options.other_width:
+        other = place(work, "other", [options.other_width])
+        base = os.path.basename(options.other_width)
+        code, log = run_script(options, work, "..\\other\\" + base)
+        expect_refused(problems, "library of the other width", code, log,
+                       windows_path(os.path.join(other, base)))
+    return problems
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--tarvik", required=True)
+    parser.add_argument("--neighbours", required=True)
+    parser.add_argument("--launcher", default="")
+    parser.add_argument("--other-width")
+    parser.add_argument("--keep", action="store_true")
+    options = parser.parse_args(argv)
+    options.tarvik = os.path.abspath(options.tarvik)
+    work = tempfile.mkdtemp(prefix="tarvik-neighbours-")
+    try:
+        problems = run_cases(options, work)
+    finally:
+        if options.keep:
+            print("kept %s" % work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+    for problem in problems:
+        print("FAIL %s" % problem)
+    print("neighbours: %s" % ("%d problems" % len(problems) if problems else "all cases hold"))
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
