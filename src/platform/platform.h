@@ -35,9 +35,9 @@ using Module = void*;
 
 // A name without any separator is first looked for beside the executable.
 // On Windows a name with a folder part is loaded by its full path, with its
-// own folder searched first for the DLLs it needs, and the reason of a
-// failed open names the library, as the POSIX loader's texts name the file
-// they could not load.
+// own folder searched first for the DLLs it needs. The reason of a failed
+// open names the library asked for, also when what is missing is a library
+// it needs.
 Module open_library(const char* path);
 void* find_symbol(Module module, const char* name);
 void close_library(Module module);

@@ -1,19 +1,22 @@
 #!/usr/bin/env python3
 """Loads an ORCA library that needs a DLL of its own, as the vendor's DLL
-needs the other DLLs of its installation, with the Windows program.
+needs the other DLLs of its installation.
 
 orcaref_needs_neighbour.dll imports from orcaref_neighbour.dll. Both are
 copied into a folder of their own, away from the program and from PATH; a
 script in another folder names the library by a relative and by an
-absolute path, and the session must open. Without the neighbour, and with
-a library of the other width (--other-width, e.g. the i686 build's
-orcaref.dll for the x86-64 program), "session begin" must fail with a
-message that names the library and the system's reason, "FAIL" and exit
-code 1.
+absolute path, and the session must open (on Windows because the
+library's folder is searched for the DLLs it needs; on Linux the library
+names its own folder as where its neighbours lie). Without the neighbour,
+and with a library of the other width (--other-width, e.g. the i686
+build's orcaref.dll for the x86-64 program), "session begin" must fail
+with a message that names the library and the system's reason, "FAIL"
+and exit code 1.
 
-Usage: dll_neighbours.py --tarvik tarvik.exe --neighbours DIR [--launcher wine]
-                         [--other-width DLL] [--keep]
-DIR holds orcaref_needs_neighbour.dll and orcaref_neighbour.dll.
+Usage: dll_neighbours.py --tarvik PROGRAM --neighbours DIR [--launcher wine]
+                         [--system posix|windows] [--other-width DLL] [--keep]
+DIR holds orcaref_needs_neighbour.dll and orcaref_neighbour.dll (on Linux
+liborcaref_needs_neighbour.so and liborcaref_neighbour.so).
 Exit status 0 when every case holds.
 """
 
@@ -26,15 +29,31 @@ import subprocess
 import sys
 import tempfile
 
-LIBRARY = "orcaref_needs_neighbour.dll"
-NEIGHBOUR = "orcaref_neighbour.dll"
+FILE_NAMES = {  # the library and its neighbour
+    "windows": ("orcaref_needs_neighbour.dll", "orcaref_neighbour.dll"),
+    "posix": ("liborcaref_needs_neighbour.so", "liborcaref_neighbour.so"),
+}
 TIMEOUT = 60
 OPENED = "session begin\nsession end\n\nOK\n"
 
 
-def windows_path(path):
-    """How the Windows program under Wine spells a path of this machine."""
+def program_path(options, path):
+    """How the program spells a path of this machine: under Wine on drive Z."""
+    if options.system == "posix":
+        return os.path.abspath(path)
     return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def relative(options, *parts):
+    return ("/" if options.system == "posix" else "\\").join(parts)
+
+
+def shown_path(options, work, *parts):
+    """The library as a failed load names it: in full on Windows, as the
+    script spelled it on Linux."""
+    if options.system == "posix":
+        return relative(options, "..", *parts)
+    return program_path(options, os.path.join(work, *parts))
 
 
 def run_script(options, work, dll):
@@ -45,7 +64,7 @@ def run_script(options, work, dll):
     with open(os.path.join(scripts, "script.tvk"), "w") as f:
         f.write("session begin %s\n" % dll)
     env = {k: v for k, v in os.environ.items() if k != "WINEPATH"}
-    argv = shlex.split(options.launcher) + [options.tarvik, "scripts\\script.tvk"]
+    argv = shlex.split(options.launcher) + [options.tarvik, relative(options, "scripts", "script.tvk")]
     for _ in range(2):
         done = subprocess.run(argv, cwd=work, env=env, stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
@@ -88,31 +107,31 @@ def expect_refused(problems, name, code, log, library):
 
 def run_cases(options, work):
     problems = []
-    library = os.path.join(options.neighbours, LIBRARY)
-    neighbour = os.path.join(options.neighbours, NEIGHBOUR)
+    library_name, neighbour_name = FILE_NAMES[options.system]
+    library = os.path.join(options.neighbours, library_name)
+    neighbour = os.path.join(options.neighbours, neighbour_name)
     program_dir = os.path.dirname(os.path.abspath(options.tarvik))
-    if os.path.exists(os.path.join(program_dir, NEIGHBOUR)):
-        return ["%s lies beside the program, where any load finds it" % NEIGHBOUR]
+    if os.path.exists(os.path.join(program_dir, neighbour_name)):
+        return ["%s lies beside the program, where any load finds it" % neighbour_name]
 
     orca = place(work, "orca", [library, neighbour])
-    full = windows_path(os.path.join(orca, LIBRARY))
-    for name, dll in (("relative path", "..\\orca\\" + LIBRARY),
-                      ("relative path with slashes", "../orca/" + LIBRARY),
-                      ("absolute path", full)):
+    for name, dll in (("relative path", relative(options, "..", "orca", library_name)),
+                      ("relative path with slashes", "../orca/" + library_name),
+                      ("absolute path", program_path(options, os.path.join(orca, library_name)))):
         code, log = run_script(options, work, dll)
         expect_opened(problems, name, code, log)
 
-    alone = place(work, "alone", [library])
-    code, log = run_script(options, work, "..\\alone\\" + LIBRARY)
+    place(work, "alone", [library])
+    code, log = run_script(options, work, relative(options, "..", "alone", library_name))
     expect_refused(problems, "missing neighbour", code, log,
-                   windows_path(os.path.join(alone, LIBRARY)))
+                   shown_path(options, work, "alone", library_name))
 
     if options.other_width:
-        other = place(work, "other", [options.other_width])
+        place(work, "other", [options.other_width])
         base = os.path.basename(options.other_width)
-        code, log = run_script(options, work, "..\\other\\" + base)
+        code, log = run_script(options, work, relative(options, "..", "other", base))
         expect_refused(problems, "library of the other width", code, log,
-                       windows_path(os.path.join(other, base)))
+                       shown_path(options, work, "other", base))
     return problems
 
 
@@ -121,6 +140,8 @@ def main(argv):
     parser.add_argument("--tarvik", required=True)
     parser.add_argument("--neighbours", required=True)
     parser.add_argument("--launcher", default="")
+    parser.add_argument("--system", choices=("posix", "windows"),
+                        default="windows" if os.name == "nt" else "posix")
     parser.add_argument("--other-width")
     parser.add_argument("--keep", action="store_true")
     options = parser.parse_args(argv)
