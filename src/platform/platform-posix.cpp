@@ -298,10 +298,24 @@ bool is_regular_file(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// The loader names the file it could not load, which is another library
+// when one that the library asked for needs is missing: the library asked
+// for is named in front then.
+void name_library_in_loader_error(const std::string& path) {
+    const std::string& text = last_error.loader_text;
+    if (text.size() > path.size() && text.compare(0, path.size(), path) == 0 &&
+        text[path.size()] == ':')
+        return;
+    last_error.loader_text = path + ": " + text;
+}
+
 Module load_library_file(const std::string& path) {
     dlerror();
     Module module = dlopen(path.c_str(), RTLD_NOW);
-    if (module == nullptr) record_loader_error();
+    if (module == nullptr) {
+        record_loader_error();
+        name_library_in_loader_error(path);
+    }
     return module;
 }
 

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -27,13 +28,48 @@ constexpr int EXTENDED_KEY_LEAD = 0x00;
 constexpr int EXTENDED_KEY_LEAD_2 = 0xE0;
 
 thread_local DWORD last_error_code = ERROR_SUCCESS;
+// The library a failed load was about: the system's texts for a load do not
+// name it, and "%1" in some of them stands for it.
+thread_local std::string last_error_library;
 
 // Taken straight after the failing call, before anything else can change it.
-void record_system_error() { last_error_code = GetLastError(); }
+void record_system_error() {
+    last_error_code = GetLastError();
+    last_error_library.clear();
+}
 
 void record_error_code(DWORD code) {
     SetLastError(code);
     last_error_code = code;
+    last_error_library.clear();
+}
+
+void record_library_error(DWORD code, const std::string& library) {
+    last_error_code = code;
+    last_error_library = library;
+}
+
+std::string system_error_text(DWORD code) {
+    char* buffer = nullptr;
+    DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&buffer),
+        0, nullptr);
+    if (length == 0 || buffer == nullptr) return "Error " + std::to_string(code) + "\r\n";
+    std::string text(buffer, length);
+    LocalFree(buffer);
+    return text;
+}
+
+// "%1 is not a valid Win32 application." names the library in its place;
+// a text without the insert gets the name in front, as the POSIX loader's do.
+std::string naming_library(std::string text, const std::string& library) {
+    static constexpr std::string_view insert = "%1";
+    std::size_t at = text.find(insert);
+    if (at == std::string::npos) return library + ": " + text;
+    for (; at != std::string::npos; at = text.find(insert, at + library.size()))
+        text.replace(at, insert.size(), library);
+    return text;
 }
 
 DWORD clamped_size(std::size_t size) {
@@ -137,22 +173,32 @@ BOOL WINAPI on_console_event(DWORD event) {
 // ---- errors ---------------------------------------------------------------
 
 std::string last_error_text() {
-    char* buffer = nullptr;
-    DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, last_error_code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-        reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
-    if (length == 0 || buffer == nullptr) return "Error " + std::to_string(last_error_code) + "\r\n";
-    std::string text(buffer, length);
-    LocalFree(buffer);
-    return text;
+    std::string text = system_error_text(last_error_code);
+    if (last_error_library.empty()) return text;
+    return naming_library(std::move(text), last_error_library);
 }
 
 // ---- dynamic libraries ----------------------------------------------------
 
+// A name with a folder part is loaded with that folder searched first for the
+// DLLs the library needs itself: the vendor's DLL lies among the other DLLs
+// of its installation, which need not be on the PATH. That search is only
+// defined for a full path. A bare name is searched for as LoadLibraryA does.
 Module open_library(const char* path) {
-    HMODULE module = LoadLibraryA(windows_path(path).c_str());
-    if (module == nullptr) record_system_error();
+    std::string name = windows_path(path);
+    HMODULE module = nullptr;
+    if (name.find_first_of("\\:") == std::string::npos) {
+        module = LoadLibraryA(name.c_str());
+    } else {
+        std::string full = full_path(name.c_str());
+        if (full.empty()) {
+            record_library_error(last_error_code, name);
+            return nullptr;
+        }
+        name = std::move(full);
+        module = LoadLibraryExA(name.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }
+    if (module == nullptr) record_library_error(GetLastError(), name);
     return static_cast<Module>(module);
 }
 

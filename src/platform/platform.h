@@ -34,6 +34,10 @@ std::string last_error_text();
 using Module = void*;
 
 // A name without any separator is first looked for beside the executable.
+// On Windows a name with a folder part is loaded by its full path, with its
+// own folder searched first for the DLLs it needs. The reason of a failed
+// open names the library asked for, also when what is missing is a library
+// it needs.
 Module open_library(const char* path);
 void* find_symbol(Module module, const char* name);
 void close_library(Module module);
