@@ -23,6 +23,8 @@ template <typename Operation>
 std::int32_t run_in_session(OrcaHandle handle, const char* name, Operation operation) {
     Session* session = find_session(handle);
     if (session == nullptr) return RESULT_INVALID_ARGUMENT;
+    // A new call: every library it needs is compared with its file again.
+    ++session->call_number;
     std::optional<Outcome> injected = injected_failure(name);
     Outcome outcome = injected ? std::move(*injected) : operation(*session);
     if (Session* still_open = find_session(handle)) {

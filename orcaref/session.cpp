@@ -83,11 +83,13 @@ bool name_library(const char* given, NamedLibrary& named, Outcome& outcome) {
 Library* open_named_library(Session& session, const NamedLibrary& library, Outcome& outcome) {
     Library& image = session.libraries[library.path];
     image.path = library.path;
+    if (image.loaded && image.checked_in_call == session.call_number) return &image;
     const std::int32_t code = refresh_library(image);
     if (code != RESULT_OK) {
         outcome = library_failure(code, library);
         return nullptr;
     }
+    image.checked_in_call = session.call_number;
     return &image;
 }
 

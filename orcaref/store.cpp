@@ -278,15 +278,7 @@ void replay(Library& library, std::string_view bytes, std::uint64_t offset) {
 // ---- file access -------------------------------------------------------------
 
 bool read_stamp(const std::string& path, FileStamp& stamp) {
-    const std::filesystem::path file(path);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return false;
-    stamp.size = std::filesystem::file_size(file, error);
-    if (error) return false;
-    const auto modified = std::filesystem::last_write_time(file, error);
-    if (error) return false;
-    stamp.modified = static_cast<std::int64_t>(modified.time_since_epoch().count());
-    return true;
+    return platform::regular_file_stamp(path.c_str(), stamp);
 }
 
 bool read_generation(std::FILE* file, std::uint64_t& generation) {
@@ -350,10 +342,11 @@ std::int32_t reload(Library& library, const FileStamp& stamp) {
         forget_contents(library);
         return RESULT_NOT_A_LIBRARY;
     }
-    // Same generation and no shrinking: the file only grew, so only the new
-    // records need reading.
-    const bool appended_only =
-        library.loaded && generation == library.generation && stamp.size >= library.valid_end;
+    // The same file, same generation and no shrinking: it only grew, so only
+    // the new records need reading.
+    const bool appended_only = library.loaded && stamp.identity == library.stamp.identity &&
+                               generation == library.generation &&
+                               stamp.size >= library.valid_end;
     if (!appended_only) {
         forget_contents(library);
         library.generation = generation;

@@ -57,6 +57,20 @@ std::string current_dir();
 std::string full_path(const char* path);
 // A file or a directory of that name exists.
 bool path_exists(const char* path);
+
+// What tells, without reading a file, whether it changed: which file the
+// name reaches (0 where the system gives no number without opening it),
+// its size and its last write, in the system's ticks. The name is taken as
+// the system spells it (no letter case looked for); one call to the system,
+// false when the name reaches no regular file.
+struct FileStamp {
+    std::uint64_t identity = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;  // any change, metadata included; 0 where not kept
+    bool operator==(const FileStamp&) const = default;
+};
+bool regular_file_stamp(const char* path, FileStamp& stamp);
 bool delete_file(const char* path);
 
 // ---- letter case of file names ---------------------------------------------
