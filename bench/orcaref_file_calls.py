@@ -15,8 +15,9 @@ The corpus is read where it lies; a scratch folder gets its folders, the
 target file and, for the export, one empty folder per library. The run is
 made three ways:
 
-  strace -f -o LOG     every system call, split into phases at the `echo`
-                       lines the script prints between them
+  strace -f -k -o LOG  every system call, split into phases at the `echo`
+                       lines the script prints between them, and told apart
+                       by its stack: made from within orcaref or not
   strace -f -c         the system-call time per call name
   plain                wall time, the best of --repeat runs
 
@@ -69,6 +70,7 @@ FILE_CLASS = {
 }
 # A call's first line (whole, or "<unfinished ...>" when another thread cut
 # in); its "<... resumed>" line does not match.
+RUN_TIME = re.compile(r"/(libc|libstdc\+\+|libm|libgcc_s|ld-linux[^/]*)\.so")
 CALL_LINE = re.compile(r"^\d+\s+([a-z_0-9]+)\(")
 
 
@@ -128,22 +130,38 @@ def run(options, work, prefix, environment=None):
 
 
 def phase_counts(log_path):
-    """Per phase: a Counter of system calls by name."""
+    """Per phase: a Counter of system calls by name, and one of those made
+    from within the reference library (a frame of its stack in liborcaref)."""
     counts = {phase: collections.Counter() for phase in ["start"] + PHASES}
+    library = {phase: collections.Counter() for phase in ["start"] + PHASES}
     phase = "start"
+    # The call whose stack is being read: its phase, the first frame outside
+    # the C and C++ run-time libraries (None until read), its name. That frame
+    # tells who made it: a callback of tarvik's called by orcaref is tarvik's.
+    pending = None
+
+    def settle():
+        if pending is not None and pending[1] is not None and "liborcaref" in pending[1]:
+            library[pending[0]][pending[2]] += 1
+
     with open(log_path, encoding="latin-1") as log:
         for line in log:
+            if line.startswith(" > "):
+                if pending is not None and pending[1] is None and not RUN_TIME.search(line):
+                    pending[1] = line
+                continue
             match = CALL_LINE.match(line)
             if not match:
                 continue
+            settle()
             name = match.group(1)
             marker = re.search(r'write\(1, "%s(\w+)' % PHASE_MARK, line)
             if marker:
-                phase = marker.group(1)
-                if phase == "end":
-                    phase = "export"
+                phase = "export" if marker.group(1) == "end" else marker.group(1)
             counts.setdefault(phase, collections.Counter())[name] += 1
-    return counts
+            pending = [phase, None, name]
+    settle()
+    return counts, library
 
 
 def time_shares(summary):
@@ -163,25 +181,32 @@ def object_count(work):
                for name in names if re.search(r"\.sr[a-z]$", name, re.I))
 
 
-def report(counts, objects, seconds, wall):
+def file_and_stat_calls(counter):
+    return (sum(n for name, n in counter.items() if is_file_call(name)),
+            sum(n for name, n in counter.items() if name in STAT_CALLS))
+
+
+def report(counts, library, objects, seconds, wall):
     print("objects: %d" % objects)
     print()
-    print("| phase | file-system calls | per object | of which stat family | all calls |")
-    print("|---|---:|---:|---:|---:|")
-    total_file = total_stat = total_all = 0
-    for phase in ["start"] + PHASES:
-        counter = counts.get(phase, collections.Counter())
-        file_calls = sum(n for name, n in counter.items() if is_file_call(name))
-        stat_calls = sum(n for name, n in counter.items() if name in STAT_CALLS)
-        all_calls = sum(counter.values())
-        total_file += file_calls
-        total_stat += stat_calls
-        total_all += all_calls
-        print("| %s | %d | %.1f | %d | %d |" % (phase, file_calls, file_calls / objects,
-                                               stat_calls, all_calls))
-    print("| whole build | %d | %.1f | %d | %d |" % (total_file, total_file / objects, total_stat,
-                                                     total_all))
+    print("| phase | file-system calls | per object | stat family | getcwd | all calls "
+          "| orcaref's file-system calls | per object |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|")
+    totals = [0] * 6
+    for phase in ["start"] + PHASES + ["whole build"]:
+        if phase == "whole build":
+            row = totals
+        else:
+            counter = counts.get(phase, collections.Counter())
+            own = library.get(phase, collections.Counter())
+            row = list(file_and_stat_calls(counter)) + [counter["getcwd"], sum(counter.values())]
+            row += [file_and_stat_calls(own)[0], own["getcwd"]]
+            totals = [a + b for a, b in zip(totals, row)]
+        print("| %s | %d | %.1f | %d | %d | %d | %d | %.1f |" % (
+            phase, row[0], row[0] / objects, row[1], row[2], row[3], row[4], row[4] / objects))
     print()
+    print("without getcwd: %.1f file-system calls per object, orcaref's %.1f" % (
+        (totals[0] - totals[2]) / objects, (totals[4] - totals[5]) / objects))
     everything = sum(seconds.values()) or 1.0
     file_seconds = sum(s for name, s in seconds.items() if is_file_call(name))
     stat_seconds = sum(s for name, s in seconds.items() if name in STAT_CALLS)
@@ -214,9 +239,9 @@ def main():
         work = os.path.join(scratch, "work")
         log = os.path.join(scratch, "strace.log")
         prepare(corpus, options.target, work)
-        run(options, work, ["strace", "-f", "-qq", "-s", "48", "-o", log])
+        run(options, work, ["strace", "-f", "-k", "-qq", "-s", "48", "-o", log])
         objects = object_count(work)
-        counts = phase_counts(log)
+        counts, library = phase_counts(log)
         if options.keep_log:
             shutil.copyfile(log, options.keep_log)
         prepare(corpus, options.target, work)
@@ -225,7 +250,7 @@ def main():
         for _ in range(options.repeat):
             prepare(corpus, options.target, work)
             walls.append(run(options, work, [])[0])
-    report(counts, objects, time_shares(summary), min(walls))
+    report(counts, library, objects, time_shares(summary), min(walls))
     return 0
 
 

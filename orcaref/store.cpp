@@ -215,6 +215,8 @@ std::uint64_t comment_record_size(const std::string& comment) {
 void forget_contents(Library& library) {
     Library empty;
     empty.path = std::move(library.path);
+    empty.watch = library.watch;
+    empty.watch_asked = library.watch_asked;
     library = std::move(empty);
 }
 
@@ -377,6 +379,17 @@ bool worth_compacting(const Library& library) {
     return library.valid_end >= COMPACT_MIN_BYTES && dead > library.live_bytes;
 }
 
+// Called right after this process wrote the file, before its stamp is
+// read: the system's reports of that write are taken in now, so the next
+// call does not look at the file again for a change of our own. A change
+// by another process after this moment is reported anew; one made in the
+// moment between is in the stamp read next.
+void take_own_change(Library& library) {
+    if (library.watch < 0) return;
+    platform::collect_file_changes();
+    library.changes_seen = platform::file_changes(library.watch);
+}
+
 std::int32_t append_record(Library& library, const Record& record) {
     if (!drop_torn_tail(library)) return RESULT_WRITE_FAILED;
     const std::string framed = frame_record(record);
@@ -386,6 +399,7 @@ std::int32_t append_record(Library& library, const Record& record) {
     }
     apply_record(library, record);
     library.valid_end += framed.size();
+    take_own_change(library);
     FileStamp stamp;
     // Anything but our own record at the end means another writer was there:
     // read the file again rather than trust the image.
@@ -479,6 +493,7 @@ bool compact_library(Library& library) {
         if (!error) {
             library.generation = generation;
             library.valid_end = bytes.size();
+            take_own_change(library);
             library.loaded =
                 read_stamp(library.path, library.stamp) && library.stamp.size == library.valid_end;
             return true;

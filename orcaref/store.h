@@ -48,6 +48,12 @@ struct Library {
     // The session call that last compared the image with the file: within
     // one call a library is looked at once (see open_named_library).
     std::uint64_t checked_in_call = 0;
+    // The system's report of changes to the file (platform::watch_file), and
+    // its count when the image was last compared with the file; -1 where
+    // there is none and the file is looked at in every call.
+    int watch = -1;
+    bool watch_asked = false;
+    std::uint64_t changes_seen = 0;
 };
 
 // Result codes from results.h: RESULT_OK, RESULT_LIBRARY_EXISTS,

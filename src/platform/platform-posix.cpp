@@ -639,8 +639,10 @@ FILE* open_file(const char* path, const char* mode) {
         record_windows_errno(errno);
         return nullptr;
     }
+    // Only a read opens a folder; a write or update of one fails itself.
     struct stat info {};
-    if (fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (posix_mode.find_first_of("wa+") == std::string::npos &&
+        fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
         std::fclose(stream);
         record_windows_errno(EISDIR);
         return nullptr;

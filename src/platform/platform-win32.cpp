@@ -216,6 +216,12 @@ bool regular_file_stamp(const char* path, FileStamp& stamp) {
     return true;
 }
 
+// Change notices on Windows name folders, not files, and come late for a
+// file still open: every file is looked at instead.
+int watch_file(const char*) { return -1; }
+void collect_file_changes() {}
+std::uint64_t file_changes(int) { return 0; }
+
 // Windows itself finds names whatever their letter case.
 std::string found_path(const char* path) { return path != nullptr ? path : ""; }
 

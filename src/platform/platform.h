@@ -71,6 +71,21 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 bool regular_file_stamp(const char* path, FileStamp& stamp);
+
+// Changes to a file reported by the system, so that a file unchanged since
+// it was last looked at need not be looked at again. watch_file gives a
+// number for the file `path` (as the system spells it) names now, or -1
+// where the system reports nothing (Windows here, a file system shared with
+// other machines, no watch left). The watch follows the name: a file
+// renamed into its place, or made anew, is watched from then on.
+// collect_file_changes takes in what the system reported so far: every
+// change that any process on this machine made before the call is counted
+// once it returns. file_changes gives the count of changes to the file
+// since it was first watched; a caller that remembers it knows the file has
+// not changed while the count stays the same.
+int watch_file(const char* path);
+void collect_file_changes();
+std::uint64_t file_changes(int watch);
 bool delete_file(const char* path);
 
 // ---- letter case of file names ---------------------------------------------
