@@ -156,9 +156,11 @@ TEST_F(Compile, RegenerateFollowsTheAncestorsCurrentState) {
 // way a file changes: the next call sees it, even one that only looks for an
 // ancestor there. `holding` is true when the change gives the library its
 // u_base, false when it takes it away; `with` and `without` are the bytes of
-// a library with u_base and of one of the same size with u_basx instead.
+// a library with u_base and of one with another entry instead, of the same
+// size when `same_size`.
 struct OutsideChange {
     const char* name;
+    bool same_size;
     void (*apply)(OrcaHandle other, bool holding, const std::string& with,
                   const std::string& without);
 };
@@ -166,7 +168,7 @@ struct OutsideChange {
 const std::filesystem::path SHARED = "shared.pbl";
 
 const OutsideChange OUTSIDE_CHANGES[] = {
-    {"another session appends and deletes",
+    {"another session appends and deletes", false,
      [](OrcaHandle other, bool holding, const std::string&, const std::string&) {
          const std::string source = window_source("u_base", "userobject");
          const std::int32_t result =
@@ -176,16 +178,16 @@ const OutsideChange OUTSIDE_CHANGES[] = {
                      : PBORCA_LibraryEntryDelete(other, "shared.pbl", "u_base", 6);
          ASSERT_EQ(result, 0);
      }},
-    {"a copy over the file",
+    {"a copy over the file", false,
      [](OrcaHandle, bool holding, const std::string& with, const std::string& without) {
          write_file(SHARED, holding ? with : without);
      }},
-    {"a file renamed into place",
+    {"a file renamed into place", false,
      [](OrcaHandle, bool holding, const std::string& with, const std::string& without) {
          write_file("shared.new", holding ? with : without);
          std::filesystem::rename("shared.new", SHARED);
      }},
-    {"a write in place of the same size",
+    {"a write in place of the same size", true,
      [](OrcaHandle, bool holding, const std::string& with, const std::string& without) {
          std::fstream file(SHARED, std::ios::in | std::ios::out | std::ios::binary);
          file.write((holding ? with : without).data(), static_cast<std::streamsize>(with.size()));
@@ -199,14 +201,15 @@ TEST_P(OutsideChanges, AreSeenAtTheNextCall) {
     ASSERT_EQ(create("with.pbl"), 0);
     ASSERT_EQ(create("without.pbl"), 0);
     ASSERT_EQ(import("with.pbl", "u_base", 6, window_source("u_base", "userobject")), 0);
-    ASSERT_EQ(import("without.pbl", "u_basx", 6, window_source("u_basx", "userobject")), 0);
+    const std::string other_name = change.same_size ? "u_basx" : "u_another";
+    ASSERT_EQ(import("without.pbl", other_name, 6, window_source(other_name, "userobject")), 0);
     const std::string with = read_file("with.pbl");
     const std::string without = read_file("without.pbl");
-    ASSERT_EQ(with.size(), without.size());
+    ASSERT_EQ(with.size() == without.size(), change.same_size);
     write_file(SHARED, without);
     // The same size written in place within one tick of the clock leaves the
     // file's stamp as it was: only the system's change reports tell.
-    if (std::string(change.name).find("same size") != std::string::npos &&
+    if (change.same_size &&
         platform::watch_file(std::filesystem::absolute(SHARED).string().c_str()) < 0) {
         GTEST_SKIP() << "the system reports no changes to this file";
     }
