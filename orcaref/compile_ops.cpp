@@ -15,19 +15,37 @@ namespace {
 // An ancestor outside the built-in classes must be a compiled entry of the
 // entry's own library or of a library of the session's list. A listed library
 // that has gone missing since the list was set simply defines nothing.
-std::vector<AncestorUse> undefined_in_session(Session& session, Library& own,
-                                              std::string_view source) {
-    std::vector<Library*> visible{&own};
+//
+// The answer needs only one library that has it, so the libraries are looked
+// at lazily: first those whose image already holds the ancestor compiled (it
+// is usually still there), then the rest in list order until one has it. Only
+// an ancestor found nowhere costs a look at every library of the list.
+bool visible_in_list(Session& session, std::string_view ancestor) {
+    std::vector<const NamedLibrary*> rest;
     for (const NamedLibrary& listed : session.library_list) {
-        Outcome ignored;
-        Library* library = open_named_library(session, listed, ignored);
-        if (library != nullptr) visible.push_back(library);
-    }
-    return undefined_ancestors(ancestor_uses(source), [&](std::string_view ancestor) {
-        for (const Library* library : visible) {
-            if (has_compiled_entry(*library, ancestor)) return true;
+        const auto image = session.libraries.find(listed.path);
+        const bool hinted = image != session.libraries.end() && image->second.loaded &&
+                            has_compiled_entry(image->second, ancestor);
+        if (!hinted) {
+            rest.push_back(&listed);
+            continue;
         }
-        return false;
+        Outcome ignored;
+        const Library* library = open_named_library(session, listed, ignored);
+        if (library != nullptr && has_compiled_entry(*library, ancestor)) return true;
+    }
+    for (const NamedLibrary* listed : rest) {
+        Outcome ignored;
+        const Library* library = open_named_library(session, *listed, ignored);
+        if (library != nullptr && has_compiled_entry(*library, ancestor)) return true;
+    }
+    return false;
+}
+
+std::vector<AncestorUse> undefined_in_session(Session& session, const Library& own,
+                                              std::string_view source) {
+    return undefined_ancestors(ancestor_uses(source), [&](std::string_view ancestor) {
+        return has_compiled_entry(own, ancestor) || visible_in_list(session, ancestor);
     });
 }
 
@@ -216,8 +234,8 @@ Outcome regenerate_entry(Session& session, const char* library, const char* entr
     return compile_failure(entry_name, undefined);
 }
 
-Outcome rebuild_application(Session& session, std::int32_t rebuild_type,
-                            CompileCallback callback, void* user_data) {
+Outcome rebuild_application(Session& session, std::int32_t rebuild_type, CompileCallback callback,
+                            void* user_data) {
     if (rebuild_type < 0 || rebuild_type > 2) {
         return failure(RESULT_INVALID_ARGUMENT,
                        "invalid rebuild type " + std::to_string(rebuild_type));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "orcaref_testing.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -54,9 +55,9 @@ TEST(AncestorUses, NamesEachAncestorOnceAtItsFirstLine) {
 }
 
 TEST(BuiltinClasses, AreKnownWhateverTheirCase) {
-    for (const char* name : {"window", "NonVisualObject", "DATASTORE", "commandbutton", "tab",
-                             "function_object", "dynamicstagingarea", "internetresult",
-                             "ContextKeyword", "service", "ErrorLogging"}) {
+    for (const char* name :
+         {"window", "NonVisualObject", "DATASTORE", "commandbutton", "tab", "function_object",
+          "dynamicstagingarea", "internetresult", "ContextKeyword", "service", "ErrorLogging"}) {
         EXPECT_TRUE(orcaref::is_builtin_class(name)) << name;
     }
     for (const char* name : {"w_main", "windows", "", "u_base"}) {
@@ -150,6 +151,87 @@ TEST_F(Compile, RegenerateFollowsTheAncestorsCurrentState) {
               -11);
     EXPECT_FALSE(compiled("a.pbl", "w_child", 7));
 }
+
+// A library of the list changed from outside between two calls, in each
+// way a file changes: the next call sees it, even one that only looks for an
+// ancestor there. `holding` is true when the change gives the library its
+// u_base, false when it takes it away; `with` and `without` are the bytes of
+// a library with u_base and of one with another entry instead, of the same
+// size when `same_size`.
+struct OutsideChange {
+    const char* name;
+    bool same_size;
+    void (*apply)(OrcaHandle other, bool holding, const std::string& with,
+                  const std::string& without);
+};
+
+const std::filesystem::path SHARED = "shared.pbl";
+
+const OutsideChange OUTSIDE_CHANGES[] = {
+    {"another session appends and deletes", false,
+     [](OrcaHandle other, bool holding, const std::string&, const std::string&) {
+         const std::string source = window_source("u_base", "userobject");
+         const std::int32_t result =
+             holding ? PBORCA_CompileEntryImport(
+                           other, "shared.pbl", "u_base", 6, nullptr, source.data(),
+                           static_cast<std::int32_t>(source.size()), nullptr, nullptr)
+                     : PBORCA_LibraryEntryDelete(other, "shared.pbl", "u_base", 6);
+         ASSERT_EQ(result, 0);
+     }},
+    {"a copy over the file", false,
+     [](OrcaHandle, bool holding, const std::string& with, const std::string& without) {
+         write_file(SHARED, holding ? with : without);
+     }},
+    {"a file renamed into place", false,
+     [](OrcaHandle, bool holding, const std::string& with, const std::string& without) {
+         write_file("shared.new", holding ? with : without);
+         std::filesystem::rename("shared.new", SHARED);
+     }},
+    {"a write in place of the same size", true,
+     [](OrcaHandle, bool holding, const std::string& with, const std::string& without) {
+         std::fstream file(SHARED, std::ios::in | std::ios::out | std::ios::binary);
+         file.write((holding ? with : without).data(), static_cast<std::streamsize>(with.size()));
+     }},
+};
+
+class OutsideChanges : public OrcarefTest, public ::testing::WithParamInterface<OutsideChange> {};
+
+TEST_P(OutsideChanges, AreSeenAtTheNextCall) {
+    const OutsideChange& change = GetParam();
+    ASSERT_EQ(create("with.pbl"), 0);
+    ASSERT_EQ(create("without.pbl"), 0);
+    ASSERT_EQ(import("with.pbl", "u_base", 6, window_source("u_base", "userobject")), 0);
+    const std::string other_name = change.same_size ? "u_basx" : "u_another";
+    ASSERT_EQ(import("without.pbl", other_name, 6, window_source(other_name, "userobject")), 0);
+    const std::string with = read_file("with.pbl");
+    const std::string without = read_file("without.pbl");
+    ASSERT_EQ(with.size() == without.size(), change.same_size);
+    write_file(SHARED, without);
+    // The same size written in place within one tick of the clock leaves the
+    // file's stamp as it was: only the system's change reports tell.
+    if (change.same_size &&
+        platform::watch_file(std::filesystem::absolute(SHARED).string().c_str()) < 0) {
+        GTEST_SKIP() << "the system reports no changes to this file";
+    }
+    ASSERT_EQ(create("a.pbl"), 0);
+    ASSERT_EQ(set_list({"a.pbl", "shared.pbl"}), 0);
+    ASSERT_EQ(import("a.pbl", "w_child", 7, window_source("w_child", "u_base")), -11);
+    const OrcaHandle other = PBORCA_SessionOpen();
+
+    for (const bool holding : {true, false, true}) {
+        // A call that changes nothing first: the library was looked at since
+        // its last change, and only the change below can tell the next call.
+        ASSERT_EQ(PBORCA_CompileEntryRegenerate(session_, "a.pbl", "w_child", 7, nullptr, nullptr),
+                  holding ? -11 : 0);
+        change.apply(other, holding, with, without);
+        EXPECT_EQ(PBORCA_CompileEntryRegenerate(session_, "a.pbl", "w_child", 7, nullptr, nullptr),
+                  holding ? 0 : -11)
+            << change.name << (holding ? ", giving u_base" : ", taking u_base away");
+    }
+    PBORCA_SessionClose(other);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compile, OutsideChanges, ::testing::ValuesIn(OUTSIDE_CHANGES));
 
 TEST_F(Compile, BinaryPartsAreNeverCompiled) {
     ASSERT_EQ(create("a.pbl"), 0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "faults.h"
+#include "platform/platform.h"
 #include "results.h"
 #include "session.h"
 #include "trace.h"
@@ -23,6 +24,10 @@ template <typename Operation>
 std::int32_t run_in_session(OrcaHandle handle, const char* name, Operation operation) {
     Session* session = find_session(handle);
     if (session == nullptr) return RESULT_INVALID_ARGUMENT;
+    // A new call: every library it needs whose file changed since, by what
+    // the system reports, is compared with its file again.
+    ++session->call_number;
+    platform::collect_file_changes();
     std::optional<Outcome> injected = injected_failure(name);
     Outcome outcome = injected ? std::move(*injected) : operation(*session);
     if (Session* still_open = find_session(handle)) {

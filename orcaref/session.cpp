@@ -6,6 +6,7 @@
 
 #include "generation.h"
 #include "paths.h"
+#include "platform/platform.h"
 
 namespace orcaref {
 namespace {
@@ -80,14 +81,41 @@ bool name_library(const char* given, NamedLibrary& named, Outcome& outcome) {
     return resolve_given_path(given, named.path, outcome);
 }
 
+namespace {
+
+// Nothing reported since the image was last compared with the file: the
+// file is as the image was read from.
+bool unchanged_since_look(const Library& image) {
+    return image.watch >= 0 && platform::file_changes(image.watch) == image.changes_seen;
+}
+
+// The count is taken before the look, so a change made during it shows at
+// the next call.
+std::int32_t look_at_file(Library& image) {
+    if (!image.watch_asked) {
+        image.watch = platform::watch_file(image.path.c_str());
+        image.watch_asked = true;
+    }
+    if (image.watch >= 0) image.changes_seen = platform::file_changes(image.watch);
+    return refresh_library(image);
+}
+
+}  // namespace
+
 Library* open_named_library(Session& session, const NamedLibrary& library, Outcome& outcome) {
     Library& image = session.libraries[library.path];
     image.path = library.path;
-    const std::int32_t code = refresh_library(image);
+    if (image.loaded &&
+        (image.checked_in_call == session.call_number || unchanged_since_look(image))) {
+        image.checked_in_call = session.call_number;
+        return &image;
+    }
+    const std::int32_t code = look_at_file(image);
     if (code != RESULT_OK) {
         outcome = library_failure(code, library);
         return nullptr;
     }
+    image.checked_in_call = session.call_number;
     return &image;
 }
 

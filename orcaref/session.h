@@ -31,6 +31,7 @@ struct Session {
     std::optional<std::string> application_name;
     std::optional<ExeInfoTexts> exe_info;
     std::map<std::string, Library> libraries;  // by resolved path; entries never erased
+    std::uint64_t call_number = 0;             // of the export call running, from 1
 };
 
 OrcaHandle open_session();
@@ -40,7 +41,9 @@ Session* find_session(OrcaHandle handle);
 
 // Resolves `given`, brings the session's image of it up to date and returns
 // it; null with the outcome filled (-1, -2 or -8) when that fails. The image
-// stays valid for the whole session.
+// stays valid for the whole session. The file is looked at once per export
+// call: the first time the call needs the library, and again only after a
+// write of the call that could not confirm its own result.
 Library* open_library(Session& session, const char* given, Outcome& outcome);
 // The same for a library the session already named and resolved.
 Library* open_named_library(Session& session, const NamedLibrary& library, Outcome& outcome);

@@ -215,6 +215,8 @@ std::uint64_t comment_record_size(const std::string& comment) {
 void forget_contents(Library& library) {
     Library empty;
     empty.path = std::move(library.path);
+    empty.watch = library.watch;
+    empty.watch_asked = library.watch_asked;
     library = std::move(empty);
 }
 
@@ -278,15 +280,7 @@ void replay(Library& library, std::string_view bytes, std::uint64_t offset) {
 // ---- file access -------------------------------------------------------------
 
 bool read_stamp(const std::string& path, FileStamp& stamp) {
-    const std::filesystem::path file(path);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return false;
-    stamp.size = std::filesystem::file_size(file, error);
-    if (error) return false;
-    const auto modified = std::filesystem::last_write_time(file, error);
-    if (error) return false;
-    stamp.modified = static_cast<std::int64_t>(modified.time_since_epoch().count());
-    return true;
+    return platform::regular_file_stamp(path.c_str(), stamp);
 }
 
 bool read_generation(std::FILE* file, std::uint64_t& generation) {
@@ -350,10 +344,11 @@ std::int32_t reload(Library& library, const FileStamp& stamp) {
         forget_contents(library);
         return RESULT_NOT_A_LIBRARY;
     }
-    // Same generation and no shrinking: the file only grew, so only the new
-    // records need reading.
-    const bool appended_only =
-        library.loaded && generation == library.generation && stamp.size >= library.valid_end;
+    // The same file, same generation and no shrinking: it only grew, so only
+    // the new records need reading.
+    const bool appended_only = library.loaded && stamp.identity == library.stamp.identity &&
+                               generation == library.generation &&
+                               stamp.size >= library.valid_end;
     if (!appended_only) {
         forget_contents(library);
         library.generation = generation;
@@ -384,6 +379,17 @@ bool worth_compacting(const Library& library) {
     return library.valid_end >= COMPACT_MIN_BYTES && dead > library.live_bytes;
 }
 
+// Called right after this process wrote the file, before its stamp is
+// read: the system's reports of that write are taken in now, so the next
+// call does not look at the file again for a change of our own. A change
+// by another process after this moment is reported anew; one made in the
+// moment between is in the stamp read next.
+void take_own_change(Library& library) {
+    if (library.watch < 0) return;
+    platform::collect_file_changes();
+    library.changes_seen = platform::file_changes(library.watch);
+}
+
 std::int32_t append_record(Library& library, const Record& record) {
     if (!drop_torn_tail(library)) return RESULT_WRITE_FAILED;
     const std::string framed = frame_record(record);
@@ -393,6 +399,7 @@ std::int32_t append_record(Library& library, const Record& record) {
     }
     apply_record(library, record);
     library.valid_end += framed.size();
+    take_own_change(library);
     FileStamp stamp;
     // Anything but our own record at the end means another writer was there:
     // read the file again rather than trust the image.
@@ -486,6 +493,7 @@ bool compact_library(Library& library) {
         if (!error) {
             library.generation = generation;
             library.valid_end = bytes.size();
+            take_own_change(library);
             library.loaded =
                 read_stamp(library.path, library.stamp) && library.stamp.size == library.valid_end;
             return true;

@@ -11,6 +11,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/platform.h"
+
 namespace orcaref {
 
 constexpr int BINARY_PART_TYPE = 11;
@@ -30,11 +32,9 @@ struct Entry {
 using EntryKey = std::pair<std::string, int>;
 EntryKey entry_key(std::string_view name, int type);
 
-struct FileStamp {
-    std::uint64_t size = 0;
-    std::int64_t modified = 0;
-    bool operator==(const FileStamp&) const = default;
-};
+// Which file, its size and its times: any change by another process moves
+// one of them (but see docs/orcaref.md for the one it may miss).
+using FileStamp = platform::FileStamp;
 
 struct Library {
     std::string path;  // resolved, the library's identity
@@ -45,6 +45,15 @@ struct Library {
     std::uint64_t live_bytes = 0;  // what a compacted file would hold
     std::string comment;
     std::map<EntryKey, Entry> entries;  // in directory order
+    // The session call that last compared the image with the file: within
+    // one call a library is looked at once (see open_named_library).
+    std::uint64_t checked_in_call = 0;
+    // The system's report of changes to the file (platform::watch_file), and
+    // its count when the image was last compared with the file; -1 where
+    // there is none and the file is looked at in every call.
+    int watch = -1;
+    bool watch_asked = false;
+    std::uint64_t changes_seen = 0;
 };
 
 // Result codes from results.h: RESULT_OK, RESULT_LIBRARY_EXISTS,

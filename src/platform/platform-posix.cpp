@@ -607,6 +607,22 @@ bool path_exists(const char* path) {
     return false;
 }
 
+bool regular_file_stamp(const char* path, FileStamp& stamp) {
+    struct stat info {};
+    if (stat(path, &info) != 0) {
+        record_errno(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) return false;
+    constexpr std::int64_t NANOSECONDS = 1000000000;
+    stamp.identity = static_cast<std::uint64_t>(info.st_ino) ^
+                     (static_cast<std::uint64_t>(info.st_dev) << 40);
+    stamp.size = static_cast<std::uint64_t>(info.st_size);
+    stamp.modified = info.st_mtim.tv_sec * NANOSECONDS + info.st_mtim.tv_nsec;
+    stamp.changed = info.st_ctim.tv_sec * NANOSECONDS + info.st_ctim.tv_nsec;
+    return true;
+}
+
 bool delete_file(const char* path) {
     std::string name = os_path(path);
     bool deleted = unlink(name.c_str()) == 0;
@@ -641,8 +657,10 @@ FILE* open_file(const char* path, const char* mode) {
         record_windows_errno(errno);
         return nullptr;
     }
+    // Only a read opens a folder; a write or update of one fails itself.
     struct stat info {};
-    if (fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (posix_mode.find_first_of("wa+") == std::string::npos &&
+        fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
         std::fclose(stream);
         record_windows_errno(EISDIR);
         return nullptr;

@@ -256,6 +256,28 @@ bool path_exists(const char* path) {
     return false;
 }
 
+bool regular_file_stamp(const char* path, FileStamp& stamp) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
+        record_system_error();
+        return false;
+    }
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+    stamp.identity = 0;
+    stamp.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    stamp.modified = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+        data.ftLastWriteTime.dwLowDateTime);
+    stamp.changed = 0;
+    return true;
+}
+
+// Change notices on Windows name folders, not files, and come late for a
+// file still open: every file is looked at instead.
+int watch_file(const char*) { return -1; }
+void collect_file_changes() {}
+std::uint64_t file_changes(int) { return 0; }
+
 // Windows itself finds names whatever their letter case.
 std::string found_path(const char* path) { return path != nullptr ? path : ""; }
 

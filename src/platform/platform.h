@@ -61,6 +61,35 @@ std::string current_dir();
 std::string full_path(const char* path);
 // A file or a directory of that name exists.
 bool path_exists(const char* path);
+
+// What tells, without reading a file, whether it changed: which file the
+// name reaches (0 where the system gives no number without opening it),
+// its size and its last write, in the system's ticks. The name is taken as
+// the system spells it (no letter case looked for); one call to the system,
+// false when the name reaches no regular file.
+struct FileStamp {
+    std::uint64_t identity = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;  // any change, metadata included; 0 where not kept
+    bool operator==(const FileStamp&) const = default;
+};
+bool regular_file_stamp(const char* path, FileStamp& stamp);
+
+// Changes to a file reported by the system, so that a file unchanged since
+// it was last looked at need not be looked at again. watch_file gives a
+// number for the file `path` (as the system spells it) names now, or -1
+// where the system reports nothing (Windows here, a file system shared with
+// other machines, no watch left). The watch follows the name: a file
+// renamed into its place, or made anew, is watched from then on.
+// collect_file_changes takes in what the system reported so far: every
+// change that any process on this machine made before the call is counted
+// once it returns. file_changes gives the count of changes to the file
+// since it was first watched; a caller that remembers it knows the file has
+// not changed while the count stays the same.
+int watch_file(const char* path);
+void collect_file_changes();
+std::uint64_t file_changes(int watch);
 bool delete_file(const char* path);
 
 // ---- letter case of file names ---------------------------------------------
