@@ -31,6 +31,10 @@ inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 // An ASCII capital as its small letter; every other byte as it stands.
 char ascii_lower(char c);
 
+// `text` with each ASCII capital as its small letter: names as the ORCA
+// library matches them.
+std::string ascii_lowered(std::string_view text);
+
 // Whether `a` and `b` are the same text, ASCII letters compared without
 // regard to case (bytes above 127 must match exactly).
 bool equal_ignoring_case(std::string_view a, std::string_view b);

@@ -5,21 +5,12 @@
 #include <queue>
 #include <unordered_map>
 
+#include "engine/text.h"
 #include "platform/utf.h"
 
 namespace {
 
 constexpr std::size_t NO_PARENT = static_cast<std::size_t>(-1);
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string folded(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = lower_ascii(c);
-    return result;
-}
 
 void skip_blanks(std::string_view line, std::size_t& at) {
     while (at < line.size() && is_blank(line[at])) ++at;
@@ -34,7 +25,7 @@ std::string_view next_word(std::string_view line, std::size_t& at) {
 }
 
 bool is_keyword(std::string_view word, std::string_view keyword) {
-    return word.size() == keyword.size() && folded(word) == keyword;
+    return word.size() == keyword.size() && ascii_lowered(word) == keyword;
 }
 
 // A line that declares a global type fills `ancestry` and gives true.
@@ -61,13 +52,13 @@ std::vector<std::size_t> parents_of(const std::vector<Ancestry>& objects) {
     const std::size_t twice = NO_PARENT;
     for (std::size_t i = 0; i < objects.size(); ++i) {
         if (objects[i].name.empty()) continue;
-        auto [place, fresh] = claimed.emplace(folded(objects[i].name), i);
+        auto [place, fresh] = claimed.emplace(ascii_lowered(objects[i].name), i);
         if (!fresh) place->second = twice;
     }
     std::vector<std::size_t> parents(objects.size(), NO_PARENT);
     for (std::size_t i = 0; i < objects.size(); ++i) {
         if (objects[i].ancestor.empty()) continue;
-        auto found = claimed.find(folded(objects[i].ancestor));
+        auto found = claimed.find(ascii_lowered(objects[i].ancestor));
         if (found != claimed.end() && found->second != i) parents[i] = found->second;
     }
     return parents;

@@ -25,24 +25,17 @@ namespace {
 // case, and the type code.
 using EntryKey = std::pair<std::string, std::int32_t>;
 
-std::string folded_name(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return folded;
-}
-
 // What one PBG file names while it is imported under sync.
 struct ListedEntries {
     std::set<EntryKey> entries;
     std::set<std::string> names;  // folded, whatever the type: their binary parts stay
     void add(std::string_view name, std::int32_t type) {
-        entries.insert({folded_name(name), type});
-        names.insert(folded_name(name));
+        entries.insert({ascii_lowered(name), type});
+        names.insert(ascii_lowered(name));
     }
     bool lists(const DirEntry& entry) const {
-        if (entry.entry_type == ENTRY_TYPE_BIN) return names.count(folded_name(entry.name)) > 0;
-        return entries.count({folded_name(entry.name), entry.entry_type}) > 0;
+        if (entry.entry_type == ENTRY_TYPE_BIN) return names.count(ascii_lowered(entry.name)) > 0;
+        return entries.count({ascii_lowered(entry.name), entry.entry_type}) > 0;
     }
 };
 // The list whose file an import is reading now, and the one a PBG file being
@@ -58,8 +51,8 @@ void note_listed_file_name(std::string_view object_path) {
     const std::size_t dot = file.rfind('.');
     if (dot == std::string_view::npos || file.size() != dot + 4) return;
     const std::string_view extension = file.substr(dot + 1);
-    if (folded_name(extension.substr(0, 2)) != "sr") return;
-    const std::size_t code = ENTRY_TYPE_LETTERS.find(folded_name(extension.substr(2))[0]);
+    if (ascii_lowered(extension.substr(0, 2)) != "sr") return;
+    const std::size_t code = ENTRY_TYPE_LETTERS.find(ascii_lowered(extension.substr(2))[0]);
     if (code == std::string_view::npos) return;
     list_being_read->add(entry_name_from_script(std::string(file.substr(0, dot))),
                          static_cast<std::int32_t>(code));

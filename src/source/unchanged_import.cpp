@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/messages.h"
+#include "engine/text.h"
 #include "entries/entry_types.h"
 #include "orca/calls.h"
 #include "orca/session.h"
@@ -33,14 +34,6 @@ ImportMode import_mode(std::string& value) {
 // the listing of the library last asked is kept for the import command and
 // kept up to date with the imports it makes.
 
-// A name as the library matches it: ASCII letters in either case.
-std::string folded_name(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return folded;
-}
-
 struct LibrarySpellings {
     std::string library;  // the full path the imports name, empty for none
     std::map<std::pair<std::string, std::int32_t>, std::string> names;
@@ -48,7 +41,7 @@ struct LibrarySpellings {
 LibrarySpellings spellings;
 
 bool note_spelling(const DirEntry& entry, void*) {
-    spellings.names[{folded_name(entry.name), entry.entry_type}] = entry.name;
+    spellings.names[{ascii_lowered(entry.name), entry.entry_type}] = entry.name;
     return true;
 }
 
@@ -64,7 +57,7 @@ bool list_spellings(const std::string& library) {
 // library again, as an entry may have come since.
 bool stored_spelling(const std::string& library, const char* name, std::int32_t type,
                      std::string& spelled) {
-    const std::pair<std::string, std::int32_t> key{folded_name(name), type};
+    const std::pair<std::string, std::int32_t> key{ascii_lowered(name), type};
     if (spellings.library != library || spellings.names.count(key) == 0) {
         if (!list_spellings(library)) return false;
     }
@@ -204,7 +197,7 @@ bool import_syncs() {
 
 void note_import_spelling(const std::string& library, const ImportedEntry& entry) {
     if (spellings.library != library) return;
-    spellings.names[{folded_name(entry.name), entry.type}] = entry.name;
+    spellings.names[{ascii_lowered(entry.name), entry.type}] = entry.name;
 }
 
 bool skip_unchanged_import(const char* source_file, const std::string& library,
