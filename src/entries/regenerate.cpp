@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/choice.h"
 #include "engine/messages.h"
 #include "entries/entry_types.h"
 #include "entries/selection.h"
@@ -17,13 +18,9 @@
 
 namespace {
 
-enum class Strictness { LENIENT, STRICT, WRONG };
-
-Strictness strictness(std::string& value) {
-    if (!platform::get_env(REGENERATEALL_VARIABLE, value) || value.empty() || value == "lenient")
-        return Strictness::LENIENT;
-    return value == "strict" ? Strictness::STRICT : Strictness::WRONG;
-}
+// The words of TARVIK_REGENERATEALL: "lenient" (unset or empty too), "strict".
+constexpr const char* STRICTNESSES[] = {"lenient", "strict"};
+constexpr int STRICT = 1;
 
 // An entry that did not compile and waits for a later turn.
 struct RetryItem {
@@ -211,12 +208,9 @@ bool some_item_failed_otherwise(const RegenerateAllRun& run) {
 }
 
 bool strictness_accepted(bool& strict) {
-    std::string value;
-    const Strictness chosen = strictness(value);
-    if (chosen == Strictness::WRONG)
-        return fail("%s must be \"lenient\" or \"strict\", not \"%s\"\n", REGENERATEALL_VARIABLE,
-                    value.c_str());
-    strict = chosen == Strictness::STRICT;
+    const int chosen = accepted_choice(REGENERATEALL_VARIABLE, STRICTNESSES);
+    if (chosen < 0) return false;
+    strict = chosen == STRICT;
     return true;
 }
 

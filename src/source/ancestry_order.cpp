@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/choice.h"
 #include "engine/messages.h"
 #include "entries/entry_types.h"
 #include "entries/selection.h"
@@ -14,13 +15,9 @@
 
 namespace {
 
-enum class Order { LISTED, ANCESTRY, WRONG };
-
-Order order(std::string& value) {
-    if (!platform::get_env(ORDER_VARIABLE, value) || value.empty() || value == "listed")
-        return Order::LISTED;
-    return value == "ancestry" ? Order::ANCESTRY : Order::WRONG;
-}
+// The words of TARVIK_ORDER: "listed" (unset or empty too), "ancestry".
+constexpr const char* ORDERS[] = {"listed", "ancestry"};
+constexpr int ANCESTRY = 1;
 
 // The bytes up to the end of the last whole line, so that a line cut by the
 // end of what was read is not taken for a shorter one; 16-bit text behind
@@ -123,16 +120,11 @@ std::string_view exported_text(const std::vector<char>& buffer, std::size_t unit
 
 }  // namespace
 
-bool order_accepted() {
-    std::string value;
-    if (order(value) != Order::WRONG) return true;
-    return fail("%s must be \"listed\" or \"ancestry\", not \"%s\"\n", ORDER_VARIABLE,
-                value.c_str());
-}
+bool order_accepted() { return accepted_choice(ORDER_VARIABLE, ORDERS) >= 0; }
 
 bool ancestry_order_wanted() {
     std::string value;
-    return order(value) == Order::ANCESTRY;
+    return variable_choice(ORDER_VARIABLE, ORDERS, value) == ANCESTRY;
 }
 
 int for_each_import_file(CommandHandler handler, ParamList& params) {

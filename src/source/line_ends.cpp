@@ -1,17 +1,13 @@
 #include "source/line_ends.h"
 
+#include "engine/choice.h"
 #include "engine/messages.h"
 #include "platform/platform.h"
 
 namespace {
 
-enum class LineEndsValue { CRLF, ANY, WRONG };
-
-LineEndsValue line_ends_value(std::string& value) {
-    if (!platform::get_env(LINE_ENDS_VARIABLE, value) || value.empty() || value == "crlf")
-        return LineEndsValue::CRLF;
-    return value == "any" ? LineEndsValue::ANY : LineEndsValue::WRONG;
-}
+// The words of TARVIK_IMPORT_LINE_ENDS, in the order of LineEnds.
+constexpr const char* LINE_ENDS_WORDS[] = {"crlf", "any"};
 
 bool is_utf16(std::string_view bytes) {
     return bytes.size() % 2 == 0 && bytes.substr(0, 2) == "\xFF\xFE";
@@ -39,13 +35,12 @@ void visit_lone_line_feeds(std::string_view bytes, Visitor lone) {
 
 LineEnds import_line_ends() {
     std::string value;
-    return line_ends_value(value) == LineEndsValue::ANY ? LineEnds::ANY : LineEnds::CRLF;
+    const int chosen = variable_choice(LINE_ENDS_VARIABLE, LINE_ENDS_WORDS, value);
+    return chosen == static_cast<int>(LineEnds::ANY) ? LineEnds::ANY : LineEnds::CRLF;
 }
 
 bool line_ends_accepted() {
-    std::string value;
-    if (line_ends_value(value) != LineEndsValue::WRONG) return true;
-    return fail("%s must be \"crlf\" or \"any\", not \"%s\"\n", LINE_ENDS_VARIABLE, value.c_str());
+    return accepted_choice(LINE_ENDS_VARIABLE, LINE_ENDS_WORDS) >= 0;
 }
 
 std::string with_crlf_line_ends(std::string_view bytes) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/choice.h"
 #include "engine/messages.h"
 #include "engine/text.h"
 #include "entries/entry_types.h"
@@ -18,13 +19,13 @@
 
 namespace {
 
-enum class ImportMode { ALL, CHANGED, SYNC, WRONG };
+// The words of TARVIK_IMPORT, in the order of ImportMode.
+constexpr const char* IMPORT_MODES[] = {"all", "changed", "sync"};
+enum class ImportMode { WRONG = -1, ALL, CHANGED, SYNC };
 
-ImportMode import_mode(std::string& value) {
-    if (!platform::get_env(IMPORT_MODE_VARIABLE, value) || value.empty() || value == "all")
-        return ImportMode::ALL;
-    if (value == "changed") return ImportMode::CHANGED;
-    return value == "sync" ? ImportMode::SYNC : ImportMode::WRONG;
+ImportMode import_mode() {
+    std::string value;
+    return static_cast<ImportMode>(variable_choice(IMPORT_MODE_VARIABLE, IMPORT_MODES, value));
 }
 
 // ---- the library's spelling of its entries' names -------------------------
@@ -183,16 +184,12 @@ bool library_holds(const std::string& library, const ImportedEntry& entry) {
 bool import_mode_accepted() {
     // A new command: the libraries may have changed since the last one.
     spellings = LibrarySpellings{};
-    std::string value;
-    if (import_mode(value) == ImportMode::WRONG)
-        return fail("%s must be \"all\", \"changed\" or \"sync\", not \"%s\"\n",
-                    IMPORT_MODE_VARIABLE, value.c_str());
+    if (accepted_choice(IMPORT_MODE_VARIABLE, IMPORT_MODES) < 0) return false;
     return line_ends_accepted();
 }
 
 bool import_syncs() {
-    std::string value;
-    return import_mode(value) == ImportMode::SYNC;
+    return import_mode() == ImportMode::SYNC;
 }
 
 void note_import_spelling(const std::string& library, const ImportedEntry& entry) {
@@ -202,8 +199,7 @@ void note_import_spelling(const std::string& library, const ImportedEntry& entry
 
 bool skip_unchanged_import(const char* source_file, const std::string& library,
                            const ImportedEntry& entry) {
-    std::string value;
-    const ImportMode mode = import_mode(value);
+    const ImportMode mode = import_mode();
     if (mode != ImportMode::CHANGED && mode != ImportMode::SYNC) return false;
     if (!library_holds(library, entry)) return false;
     print_msg("\tunchanged: %s\n", source_file);
