@@ -83,7 +83,7 @@ constexpr CommandCheckEntry CHECKS[] = {
     {"echo", nullptr},
     {"delete duplex", delete_duplex_check},
     {"regenerate", regenerate_check},
-    {"regenerateall", nullptr},
+    {"regenerateall", regenerate_all_check},
     {"export", export_check},
     {"import moveok", import_moveok_check},
     {"import move", import_check},

@@ -3,6 +3,7 @@
 #include "engine/check.h"
 #include "engine/messages.h"
 #include "entries/entry_types.h"
+#include "entries/regenerate.h"
 
 int check_entry_type(const std::string& name) {
     if (entry_type_index(name) >= 0) return 1;
@@ -37,6 +38,11 @@ int delete_item_check(ParamList& params) {
 // The library to clean is reached only for the entries the first one holds,
 // which may be none.
 int delete_duplex_check(ParamList& params) { return check_library(params[0]); }
+
+int regenerate_all_check(ParamList&) {
+    bool strict = false;
+    return regenerate_all_settings_accepted(strict) ? 1 : 0;
+}
 
 int regenerate_check(ParamList& params) {
     int fine = params[0].empty() ? 1 : check_library(params[0]);

@@ -9,6 +9,7 @@ int copy_item_check(ParamList& params);
 int delete_item_check(ParamList& params);
 int delete_duplex_check(ParamList& params);
 int regenerate_check(ParamList& params);
+int regenerate_all_check(ParamList& params);
 
 // 1 when `name` is an entry type; otherwise the run's message on a line of
 // its own and 0.

@@ -207,13 +207,6 @@ bool some_item_failed_otherwise(const RegenerateAllRun& run) {
     return false;
 }
 
-bool strictness_accepted(bool& strict) {
-    const int chosen = accepted_choice(REGENERATEALL_VARIABLE, STRICTNESSES);
-    if (chosen < 0) return false;
-    strict = chosen == STRICT;
-    return true;
-}
-
 // Each entry still pending, in the order the entries first failed, with
 // what the compiler said at its last attempt.
 int report_never_compiled(const RegenerateAllRun& run) {
@@ -237,9 +230,17 @@ int regenerate_command(ParamList& params) {
     return regenerate_item(params);
 }
 
+bool regenerate_all_settings_accepted(bool& strict) {
+    if (!order_accepted()) return false;
+    const int chosen = accepted_choice(REGENERATEALL_VARIABLE, STRICTNESSES);
+    if (chosen < 0) return false;
+    strict = chosen == STRICT;
+    return true;
+}
+
 int regenerate_all_command(ParamList&) {
     RegenerateAllRun run;
-    if (!order_accepted() || !strictness_accepted(run.strict)) return 0;
+    if (!regenerate_all_settings_accepted(run.strict)) return 0;
     if (!first_pass(run)) return 0;
     int count = 0;
     int turn = 1;

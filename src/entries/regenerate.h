@@ -16,3 +16,8 @@ int regenerate_command(ParamList& params);
 // they do not fail the command. An entry whose last attempt failed for
 // another reason does.
 int regenerate_all_command(ParamList& params);
+
+// True when TARVIK_ORDER and TARVIK_REGENERATEALL hold words regenerateall
+// takes, `strict` telling which; otherwise says which does not and gives
+// false, as regenerateall does before its first entry.
+bool regenerate_all_settings_accepted(bool& strict);

@@ -12,6 +12,7 @@
 #include "orca/calls.h"
 #include "orca/session.h"
 #include "platform/platform.h"
+#include "source/unchanged_import.h"
 
 namespace {
 
@@ -121,6 +122,8 @@ std::string_view exported_text(const std::vector<char>& buffer, std::size_t unit
 }  // namespace
 
 bool order_accepted() { return accepted_choice(ORDER_VARIABLE, ORDERS) >= 0; }
+
+bool import_settings_accepted() { return import_mode_accepted() && order_accepted(); }
 
 bool ancestry_order_wanted() {
     std::string value;

@@ -21,6 +21,10 @@ inline constexpr const char* ORDER_VARIABLE = "TARVIK_ORDER";
 // asks before it does anything.
 bool order_accepted();
 
+// What every import command asks before its first file: import_mode_accepted
+// (source/unchanged_import.h), then order_accepted.
+bool import_settings_accepted();
+
 // TARVIK_ORDER=ancestry.
 bool ancestry_order_wanted();
 

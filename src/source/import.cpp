@@ -209,16 +209,16 @@ int import_source_file(const char* source_file, const char* library, int options
 }
 
 int import_command(ParamList& params) {
-    if (!import_mode_accepted() || !order_accepted()) return 0;
+    if (!import_settings_accepted()) return 0;
     return for_each_import_file(import_file, params);
 }
 
 int import_move_command(ParamList& params) {
-    if (!import_mode_accepted() || !order_accepted()) return 0;
+    if (!import_settings_accepted()) return 0;
     return for_each_import_file(import_and_delete, params);
 }
 
 int import_moveok_command(ParamList& params) {
-    if (!import_mode_accepted() || !order_accepted()) return 0;
+    if (!import_settings_accepted()) return 0;
     return for_each_import_file(import_and_delete_ok, params);
 }

@@ -105,12 +105,12 @@ int import_object(const char* object_path, const char* library_path, int options
 }
 
 int import_pbg2pbl_command(ParamList& params) {
-    if (!import_mode_accepted() || !order_accepted()) return 0;
+    if (!import_settings_accepted()) return 0;
     return import_objects_in_order([&] { return for_each_file(import_object_list, params, 0); });
 }
 
 int import_pbg2pbl_any_command(ParamList& params) {
-    if (!import_mode_accepted() || !order_accepted()) return 0;
+    if (!import_settings_accepted()) return 0;
     if (pass_over_missing_object_list(params[0].c_str())) return 1;
     return import_objects_in_order(
         [&] { return for_each_file(import_object_list_any, params, 0); });

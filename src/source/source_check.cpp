@@ -7,6 +7,7 @@
 #include "engine/messages.h"
 #include "entries/entries_check.h"
 #include "platform/platform.h"
+#include "source/ancestry_order.h"
 #include "source/export_file.h"
 #include "source/import.h"
 #include "source/line_ends.h"
@@ -136,24 +137,24 @@ int check_object_list(const std::string& pbg_path, const std::string& library_di
 }
 
 int import_check(ParamList& params) {
-    int fine = import_mode_accepted() ? 1 : 0;
+    int fine = import_settings_accepted() ? 1 : 0;
     if (!check_present(params[1], "can't find library", ".")) fine = 0;
     return check_each_file(params[0], check_import_file, nullptr) && fine;
 }
 
 // A file moveok cannot import, its library missing too, only stays where it is.
 int import_moveok_check(ParamList& params) {
-    int fine = import_mode_accepted() ? 1 : 0;
+    int fine = import_settings_accepted() ? 1 : 0;
     return check_each_file(params[0], nullptr, nullptr) && fine;
 }
 
 int import_pbg2pbl_check(ParamList& params) {
-    int fine = import_mode_accepted() ? 1 : 0;
+    int fine = import_settings_accepted() ? 1 : 0;
     return check_each_file(params[0], check_listed_objects, &params[1]) && fine;
 }
 
 int import_pbg2pbl_any_check(ParamList& params) {
-    int fine = import_mode_accepted() ? 1 : 0;
+    int fine = import_settings_accepted() ? 1 : 0;
     if (params[0].find_first_of("*?") == std::string::npos &&
         !platform::path_exists(params[0].c_str()))
         return fine;

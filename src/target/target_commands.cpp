@@ -123,7 +123,7 @@ int import_target_library(int keyword, const std::string& value,
 }
 
 int run_target_import(ParamList& params, int options) {
-    if (!import_mode_accepted() || !order_accepted()) return 0;
+    if (!import_settings_accepted()) return 0;
     strip_trailing_separator(params[1]);
     TargetImport import{params[1], options};
     return import_objects_in_order([&] {
@@ -221,7 +221,7 @@ int run_target_check(const std::string& path, TargetHandler handler, TargetCheck
 }
 
 int target_import_check_with(ParamList& params, bool missing_ok) {
-    if (!import_mode_accepted()) return 0;
+    if (!import_settings_accepted()) return 0;
     strip_trailing_separator(params[1]);
     TargetCheck check;
     check.source_directory = params[1];
