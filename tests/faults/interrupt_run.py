@@ -211,6 +211,16 @@ def signal_delivered(pid):
     return int(status.get("ShdPnd", "0"), 16) == 0 and int(status.get("SigPnd", "0"), 16) == 0
 
 
+def wait_for_delivery(process, pause):
+    """Until the signals sent to the process have reached it. A process the
+    signal ended keeps its pending signals as a zombie: it counts as
+    reached."""
+    deadline = time.monotonic() + WAIT
+    while (process.poll() is None and not signal_delivered(process.pid)
+           and time.monotonic() < deadline):
+        time.sleep(pause)
+
+
 def after_calls(pattern, count):
     """Holds once `count` trace lines start with `pattern`."""
     return lambda lines: sum(1 for line in lines if line.startswith(pattern)) >= count
@@ -271,9 +281,7 @@ def paced_case(options, case):
                                     read_bytes(log_path).decode(errors="replace"))
             for number in signals:
                 process.send_signal(number)
-                deadline = time.monotonic() + WAIT
-                while not signal_delivered(process.pid) and time.monotonic() < deadline:
-                    time.sleep(0.01)
+                wait_for_delivery(process, 0.01)
             if hold is None:
                 trace.open()
             trace.released.set()
@@ -347,9 +355,7 @@ def random_run(options, number, generator, span):
         except subprocess.TimeoutExpired:
             for signal_number in signals:
                 process.send_signal(signal_number)
-                deadline = time.monotonic() + WAIT
-                while not signal_delivered(process.pid) and time.monotonic() < deadline:
-                    time.sleep(0.001)
+                wait_for_delivery(process, 0.001)
         code = process.wait(WAIT)
         log = read_bytes(log_path)
         first = signal.Signals(signals[0]).name
