@@ -1,7 +1,7 @@
 # Builds the 32-bit x86 Linux program with Debian's multilib compilers
 # (g++-multilib) on a 64-bit x86 Linux machine. This is the build whose calls
 # to the ORCA library keep __stdcall, as the vendor's 32-bit DLL does;
-# optimised (RelWithDebInfo, the default build type) and without frame
+# optimised (-O2 in Release and RelWithDebInfo alike) and without frame
 # pointers, a caller and a callee that disagree on who pops the arguments
 # crash at once instead of running on unnoticed.
 set(CMAKE_SYSTEM_NAME Linux)
