@@ -24,7 +24,7 @@ import subprocess
 import sys
 import tempfile
 
-from kill_import import parse_fault_options, run_script, write_script
+from kill_import import parse_fault_options, run_follow_up, run_script, write_script
 
 ENTRIES = 30
 OLD_ENTRIES = 20  # the first ones have an older file in the folder
@@ -153,10 +153,11 @@ def one_run(options, template, number, delay):
         problems = check_folder(out_dir, finished=False)
         if not problems:
             left = temporary_files(out_dir)
-            code_after, out, _ = run_script(options, directory, "export.tvk", trace + ".again")
+            code_after, out, _ = run_follow_up(options, directory, "export.tvk",
+                                               trace + ".again")
             if code_after != 0:
-                problems = ["a run over the killed folder failed:\n" +
-                            out.decode(errors="replace")]
+                problems = ["a run over the killed folder failed with exit code %d:\n" %
+                            code_after + out.decode(errors="replace")]
             else:
                 problems = check_folder(out_dir, finished=True, left_before=left)
         state = "killed" if code != 0 else "finished"

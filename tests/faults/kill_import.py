@@ -97,6 +97,19 @@ def run_script(options, directory, script, trace, kill_after=None):
     return process.returncode, out, time.monotonic() - started
 
 
+def run_follow_up(options, directory, script, trace):
+    """run_script for a run over what a killed one left. Under a launcher
+    (Wine) a process started just after a kill can end before the program
+    starts, printing nothing; tarvik always prints its first line, so such
+    a start is made once more, and said."""
+    code, out, span = run_script(options, directory, script, trace)
+    if code != 0 and not out and options.launcher:
+        print("kill: the launcher ended with %d before tarvik printed anything; "
+              "started again" % code)
+        code, out, span = run_script(options, directory, script, trace)
+    return code, out, span
+
+
 def returned_imports(trace):
     """(name, result) of every import the trace shows as returned."""
     if not os.path.exists(trace):
@@ -119,10 +132,10 @@ def exported_rounds(options, directory):
     os.makedirs(out_dir)
     write_script(directory, "export.tvk", [
         "session begin %s" % options.orca, "export lib.pbl, , , exported"])
-    code, out, _ = run_script(options, directory, "export.tvk",
-                              os.path.join(directory, "export.trace"))
+    code, out, _ = run_follow_up(options, directory, "export.tvk",
+                                 os.path.join(directory, "export.trace"))
     if code != 0:
-        return None, out
+        return None, b"exit code %d\n" % code + out
     rounds = {}
     for file_name in sorted(os.listdir(out_dir)):
         name = file_name[:-4]
@@ -195,9 +208,10 @@ def finish_and_check(options, directory, trace):
         lines.append("library create lib.pbl,killed at random")
     lines += ["import round%d\\*.srw, lib.pbl" % r for r in range(1, ROUNDS + 1)]
     write_script(directory, "resume.tvk", lines)
-    code, out, _ = run_script(options, directory, "resume.tvk", trace + ".resume")
+    code, out, _ = run_follow_up(options, directory, "resume.tvk", trace + ".resume")
     if code != 0:
-        return ["a run over the killed library failed:\n" + out.decode(errors="replace")]
+        return ["a run over the killed library failed with exit code %d:\n" % code +
+                out.decode(errors="replace")]
     rounds, out = exported_rounds(options, directory)
     if rounds is None:
         return ["the library does not open after a full run:\n" + out.decode(errors="replace")]
