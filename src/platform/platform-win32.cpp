@@ -130,11 +130,8 @@ std::wstring wide_text(std::string_view text) {
 // ANSI code page beyond ASCII as other characters; its wide interface shows
 // them as they are. Gives false when the text does not convert.
 bool write_console_wide(std::string_view text) {
-    const int length = static_cast<int>(text.size());
-    const int units = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
-    if (units <= 0) return false;
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), length, wide.data(), units);
+    const std::wstring wide = wide_text(text);
+    if (wide.empty()) return false;
     std::fflush(stdout);
     DWORD written = 0;
     return WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), wide.data(),
