@@ -101,3 +101,25 @@ TEST(PathSplit, EitherSeparatorCountsAndTheLastWins) {
         EXPECT_EQ(path_name_start(c.path), c.name_start) << c.path;
     }
 }
+
+// A ".." takes away the part before it by name, as Windows folds a path,
+// so a folder that is named but does not exist may stand before it.
+TEST(PathFold, DotDotTakesAwayThePartBeforeIt) {
+    struct Case {
+        const char* path;
+        const char* folded;
+    } cases[] = {
+        {"ws\\sub\\..\\common\\x.pbl.src", "ws\\common\\x.pbl.src"},
+        {"ws/sub/../common/x.pbl.src", "ws\\common\\x.pbl.src"},
+        {"ws\\a\\b\\..\\..\\c", "ws\\c"},
+        {".\\..\\common", "..\\common"},
+        {"..\\..\\x", "..\\..\\x"},
+        {"a\\..", "."},
+        {"\\ws\\..\\..\\x", "\\x"},
+        {"c:\\..\\x", "c:\\x"},
+        {"ws\\.\\app.pbl.src", "ws\\.\\app.pbl.src"},  // no "..": as it stands
+        {"ws\\app.pbl.src", "ws\\app.pbl.src"},
+        {"a..b\\c", "a..b\\c"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fold_dot_parts(c.path), c.folded) << c.path;
+}
