@@ -61,3 +61,16 @@ bool ends_with_ignoring_case(const std::string& text, const char* suffix) {
     if (text.size() < length) return false;
     return equal_ignoring_case(std::string_view(text).substr(text.size() - length), suffix);
 }
+
+static bool is_path_separator(char c) { return c == '\\' || c == '/'; }
+
+bool is_absolute_path(std::string_view path) {
+    if (!path.empty() && is_path_separator(path[0])) return true;
+    if (path.size() < 3) return false;
+    const char drive = ascii_lower(path[0]);
+    return drive >= 'a' && drive <= 'z' && path[1] == ':' && is_path_separator(path[2]);
+}
+
+bool names_dynamic_library(const std::string& path) {
+    return ends_with_ignoring_case(path, ".pbd") || ends_with_ignoring_case(path, ".dll");
+}

@@ -41,3 +41,13 @@ bool equal_ignoring_case(std::string_view a, std::string_view b);
 
 // Whether `text` ends in `suffix`, ASCII letters compared without regard to case.
 bool ends_with_ignoring_case(const std::string& text, const char* suffix);
+
+// Whether `path` is absolute in either system's spelling: a drive letter
+// with its separator ("C:\x", "C:/x"), a UNC path ("\\server\x") or any
+// other leading '\' or '/'. Told from the text alone, alike on every system,
+// since a file written on one system names paths of the other.
+bool is_absolute_path(std::string_view path);
+
+// Whether `path` names a dynamic library (".pbd" or ".dll", in any letter
+// case): compiled objects without their source.
+bool names_dynamic_library(const std::string& path);
