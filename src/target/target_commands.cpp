@@ -101,8 +101,7 @@ std::string target_list_line(const std::string& target_directory, const std::str
 // the vendor's runtime): one that is missing is named, never made empty.
 bool passed_over_missing_dynamic(const std::string& library) {
     if (!names_dynamic_library(library) || platform::path_exists(library.c_str())) return false;
-    print_msg("\tpassed over \"%s\": a missing dynamic library is not created\n",
-              library.c_str());
+    print_msg("\tpassed over \"%s\": a missing dynamic library is not created\n", library.c_str());
     return true;
 }
 
@@ -216,8 +215,7 @@ int check_target_list_line(int keyword, const std::string& value,
                            const std::string& target_directory, void* user_data) {
     if (keyword != KEYWORD_LIBLIST) return 1;
     TargetCheck& check = *static_cast<TargetCheck*>(user_data);
-    if (!add_liblist_line(target_list_line(target_directory, value)))
-        check.fine = false;
+    if (!add_liblist_line(target_list_line(target_directory, value))) check.fine = false;
     return 1;
 }
 

@@ -79,9 +79,9 @@ TEST(NamesDynamicLibrary, TakesPbdAndDllInAnyLetterCase) {
         const char* path;
         bool expected;
     } cases[] = {
-        {"pbdom.pbd", true}, {"C:\\x\\PBDOM.PBD", true}, {"n.Dll", true},    {".pbd", true},
-        {"app.pbl", false},  {"x.pbd ", false},            {"pbd", false},     {"x.pbdx", false},
-        {"", false},
+        {"pbdom.pbd", true}, {"C:\\x\\PBDOM.PBD", true}, {"n.Dll", true},
+        {".pbd", true},      {"app.pbl", false},         {"x.pbd ", false},
+        {"pbd", false},      {"x.pbdx", false},          {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(names_dynamic_library(c.path), c.expected) << c.path;
 }
