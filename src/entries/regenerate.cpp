@@ -8,6 +8,7 @@
 
 #include "engine/choice.h"
 #include "engine/messages.h"
+#include "engine/text.h"
 #include "entries/entry_types.h"
 #include "entries/selection.h"
 #include "orca/binding.h"
@@ -123,6 +124,15 @@ bool regenerate_all_entry(const DirEntry& entry, void* user_data) {
     return regenerate_first_time(run, run.library, entry.name, entry.entry_type);
 }
 
+// A dynamic library holds compiled objects without their source: there is
+// nothing in it to regenerate, and its entries are no application's own.
+bool passed_over_as_dynamic(const LibListEntry& library) {
+    if (!names_dynamic_library(library.library_path)) return false;
+    print_msg("\tpassed over \"%s\": a dynamic library holds no source\n",
+              library.library_path.c_str());
+    return true;
+}
+
 bool note_listed_entry(const DirEntry& entry, void* user_data) {
     auto& listing = *static_cast<EntryListing*>(user_data);
     listing.entries.push_back({listing.library, entry.name, entry.entry_type});
@@ -131,6 +141,7 @@ bool note_listed_entry(const DirEntry& entry, void* user_data) {
 
 bool list_every_entry(EntryListing& listing) {
     for (const LibListEntry& library : session_state.library_list) {
+        if (passed_over_as_dynamic(library)) continue;
         listing.library = &library.library_path;
         if (!orca_succeeded(orca_library_directory(library.library_path.c_str(), note_listed_entry,
                                                    &listing)) ||
@@ -161,6 +172,7 @@ bool first_pass_in_ancestry_order(RegenerateAllRun& run) {
 bool first_pass(RegenerateAllRun& run) {
     if (ancestry_order_wanted()) return first_pass_in_ancestry_order(run);
     for (const LibListEntry& library : session_state.library_list) {
+        if (passed_over_as_dynamic(library)) continue;
         run.library = &library.library_path;
         if (!orca_succeeded(orca_library_directory(library.library_path.c_str(),
                                                    regenerate_all_entry, &run)) ||
