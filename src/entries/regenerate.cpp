@@ -14,7 +14,9 @@
 #include "orca/calls.h"
 #include "orca/session.h"
 #include "platform/platform.h"
-#include "source/ancestry_order.h"
+#include "entries/ancestry.h"
+#include "entries/entry_order.h"
+#include "entries/entry_source.h"
 
 namespace {
 
