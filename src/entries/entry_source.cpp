@@ -28,8 +28,7 @@ std::string_view exported_text(const std::vector<char>& buffer, std::size_t unit
 bool exported_bytes(const std::string& library, const std::string& name, std::int32_t type,
                     std::string& bytes) {
     EntryInfo info;
-    if (orca_entry_information(library.c_str(), name.c_str(), type, &info) != ORCA_OK)
-        return false;
+    if (orca_entry_information(library.c_str(), name.c_str(), type, &info) != ORCA_OK) return false;
     const std::size_t unit = session_is_wide() ? 2 : 1;
     const std::size_t size =
         static_cast<std::size_t>(std::max(info.source_size, 0)) + EXPORT_SLACK * unit;
@@ -50,8 +49,8 @@ bool declares_no_type(std::int32_t type) {
            type == ENTRY_TYPE_BIN;
 }
 
-bool library_entry_source(const std::string& library, const std::string& name,
-                          std::int32_t type, std::string& text) {
+bool library_entry_source(const std::string& library, const std::string& name, std::int32_t type,
+                          std::string& text) {
     std::string bytes;
     if (!exported_bytes(library, name, type, bytes)) return false;
     if (!session_is_wide()) {
