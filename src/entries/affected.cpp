@@ -1,6 +1,7 @@
 #include "entries/affected.h"
 
 #include <deque>
+#include <unordered_set>
 
 #include "engine/text.h"
 
@@ -46,6 +47,22 @@ void note_word_and_parts(MentionIndex& index, std::size_t entry, const std::stri
     }
 }
 
+// Calls `take` with each word of `text`, folded, in a buffer it reuses.
+template <typename Take>
+void for_each_word(std::string_view text, Take take) {
+    std::string word;
+    for (std::size_t at = 0; at < text.size();) {
+        if (!is_word_character(text[at])) {
+            ++at;
+            continue;
+        }
+        word.clear();
+        for (; at < text.size() && is_word_character(text[at]); ++at)
+            word.push_back(folded(text[at]));
+        take(word);
+    }
+}
+
 }  // namespace
 
 MentionIndex mention_index(std::vector<NamedEntry> entries, std::vector<NamedEntry> gone) {
@@ -59,18 +76,21 @@ MentionIndex mention_index(std::vector<NamedEntry> entries, std::vector<NamedEnt
     return index;
 }
 
+std::string distinct_words(std::string_view text) {
+    std::unordered_set<std::string> seen;
+    std::string words;
+    for_each_word(text, [&](const std::string& word) {
+        if (!seen.insert(word).second) return;
+        if (!words.empty()) words.push_back(' ');
+        words += word;
+    });
+    return words;
+}
+
 void note_source(MentionIndex& index, std::size_t entry, std::string_view text) {
-    std::string word, part;
-    for (std::size_t at = 0; at < text.size();) {
-        if (!is_word_character(text[at])) {
-            ++at;
-            continue;
-        }
-        word.clear();
-        for (; at < text.size() && is_word_character(text[at]); ++at)
-            word.push_back(folded(text[at]));
-        note_word_and_parts(index, entry, word, part);
-    }
+    std::string part;
+    for_each_word(text,
+                  [&](const std::string& word) { note_word_and_parts(index, entry, word, part); });
 }
 
 void note_unreadable_source(MentionIndex& index, std::size_t entry) {

@@ -38,6 +38,10 @@ struct MentionIndex {
     std::vector<std::size_t> unreadable;                 // entries whose source names everything
 };
 
+// The distinct words of `text`, folded, one blank between two: what
+// note_source takes from the text, kept in less room.
+std::string distinct_words(std::string_view text);
+
 // An index over `entries`, knowing also the names of `gone` entries.
 MentionIndex mention_index(std::vector<NamedEntry> entries, std::vector<NamedEntry> gone);
 
