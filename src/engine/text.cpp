@@ -105,4 +105,16 @@ std::string fold_dot_parts(std::string_view path) {
         folded += kept[i];
     }
     return folded.empty() ? "." : folded;
+
+static bool is_path_separator(char c) { return c == '\\' || c == '/'; }
+
+bool is_absolute_path(std::string_view path) {
+    if (!path.empty() && is_path_separator(path[0])) return true;
+    if (path.size() < 3) return false;
+    const char drive = ascii_lower(path[0]);
+    return drive >= 'a' && drive <= 'z' && path[1] == ':' && is_path_separator(path[2]);
+}
+
+bool names_dynamic_library(const std::string& path) {
+    return ends_with_ignoring_case(path, ".pbd") || ends_with_ignoring_case(path, ".dll");
 }

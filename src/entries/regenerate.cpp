@@ -10,6 +10,7 @@
 
 #include "engine/choice.h"
 #include "engine/messages.h"
+#include "engine/text.h"
 #include "entries/entry_types.h"
 #include "entries/run_changes.h"
 #include "entries/selection.h"
@@ -134,6 +135,15 @@ bool regenerate_all_entry(const DirEntry& entry, void* user_data) {
     return regenerate_first_time(run, run.library, entry.name, entry.entry_type);
 }
 
+// A dynamic library holds compiled objects without their source: there is
+// nothing in it to regenerate, and its entries are no application's own.
+bool passed_over_as_dynamic(const LibListEntry& library) {
+    if (!names_dynamic_library(library.library_path)) return false;
+    print_msg("\tpassed over \"%s\": a dynamic library holds no source\n",
+              library.library_path.c_str());
+    return true;
+}
+
 bool note_listed_entry(const DirEntry& entry, void* user_data) {
     auto& listing = *static_cast<EntryListing*>(user_data);
     listing.entries.push_back({listing.library, entry.name, entry.entry_type});
@@ -143,6 +153,7 @@ bool note_listed_entry(const DirEntry& entry, void* user_data) {
 // Every entry of every library of the list, before any is regenerated.
 bool list_every_entry(EntryListing& listing) {
     for (const LibListEntry& library : session_state.library_list) {
+        if (passed_over_as_dynamic(library)) continue;
         listing.library = &library.library_path;
         listing.libraries.push_back(&library.library_path);
         if (!orca_succeeded(orca_library_directory(library.library_path.c_str(), note_listed_entry,
@@ -299,6 +310,7 @@ bool first_pass(RegenerateAllRun& run) {
     if (run.affected) return first_pass_over_affected(run);
     if (ancestry_order_wanted()) return first_pass_in_ancestry_order(run);
     for (const LibListEntry& library : session_state.library_list) {
+        if (passed_over_as_dynamic(library)) continue;
         run.library = &library.library_path;
         if (!orca_succeeded(
                 orca_library_directory(library.library_path.c_str(), regenerate_all_entry, &run)) ||

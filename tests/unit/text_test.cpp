@@ -50,6 +50,42 @@ TEST(EndsWithIgnoringCase, ComparesAsciiLettersWithoutCase) {
         EXPECT_EQ(ends_with_ignoring_case(c.text, ".pbl"), c.expected) << c.text;
 }
 
+TEST(IsAbsolutePath, KnowsBothSystemsFormsWhateverTheSystem) {
+    struct Case {
+        const char* path;
+        bool expected;
+    } cases[] = {
+        {"C:\\Program Files (x86)\\x\\pbdom.pbd", true},
+        {"c:/tools/pbdom.pbd", true},
+        {"Z:\\", true},
+        {"\\\\server\\share\\x.pbd", true},
+        {"\\lib\\x.pbd", true},
+        {"/opt/x.pbd", true},
+        {"C:x.pbd", false},
+        {"C:", false},
+        {"1:\\x.pbd", false},
+        {"lib\\x.pbd", false},
+        {".\\x.pbd", false},
+        {"..\\x.pbd", false},
+        {"x.pbd", false},
+        {"", false},
+        {" C:\\x.pbd", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_absolute_path(c.path), c.expected) << c.path;
+}
+
+TEST(NamesDynamicLibrary, TakesPbdAndDllInAnyLetterCase) {
+    struct Case {
+        const char* path;
+        bool expected;
+    } cases[] = {
+        {"pbdom.pbd", true}, {"C:\\x\\PBDOM.PBD", true}, {"n.Dll", true},
+        {".pbd", true},      {"app.pbl", false},         {"x.pbd ", false},
+        {"pbd", false},      {"x.pbdx", false},          {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(names_dynamic_library(c.path), c.expected) << c.path;
+}
+
 TEST(EqualIgnoringCase, ComparesWholeTextsFoldingOnlyAsciiLetters) {
     struct Case {
         std::string a;
