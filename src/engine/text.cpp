@@ -105,6 +105,7 @@ std::string fold_dot_parts(std::string_view path) {
         folded += kept[i];
     }
     return folded.empty() ? "." : folded;
+}
 
 static bool is_path_separator(char c) { return c == '\\' || c == '/'; }
 
