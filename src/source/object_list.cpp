@@ -79,7 +79,8 @@ int read_object_list(const char* pbg_path, bool wide_edition, const char* librar
 int walk_object_list(const char* pbg_path, bool wide_edition, const char* library_directory,
                      ObjectHandler handler, int options) {
     platform::TextFile file;
-    if (!open_list_file(file, pbg_path, wide_edition, "can't open PBG file", "")) return 0;
+    if (!open_list_file(file, pbg_path, wide_edition, import_encoding(), "can't open PBG file", ""))
+        return 0;
     const std::string library_path = object_list_library(pbg_path, library_directory);
     const std::string directory = object_directory(pbg_path);
 
