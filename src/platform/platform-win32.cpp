@@ -317,7 +317,8 @@ bool is_directory(const std::wstring& path) {
 }
 
 // CreateDirectoryW for each folder from the top; one already there is kept
-// when it is a directory.
+// when it is a directory, whatever the call said of it (a protected folder
+// may answer "access denied" rather than "already exists").
 bool make_wide_directories(std::wstring path) {
     while (path.size() > 1 && is_path_separator(path.back())) path.pop_back();
     if (path.empty()) {
@@ -330,7 +331,7 @@ bool make_wide_directories(std::wstring path) {
         const std::wstring folder = path.substr(0, end);
         if (!CreateDirectoryW(folder.c_str(), nullptr)) {
             const DWORD code = GetLastError();
-            if (code != ERROR_ALREADY_EXISTS || !is_directory(folder)) {
+            if (!is_directory(folder)) {
                 record_error_code(code);
                 return false;
             }
