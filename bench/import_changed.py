@@ -139,8 +139,11 @@ def change_one_in_a_hundred(files):
 
 
 def best(results):
-    """The fastest run, with the call counts of the traced one."""
-    fastest = min(results[1:] or results, key=lambda r: r.wall)
+    """The least wall and the least processor time of the untimed runs (the
+    first, traced, only counts), with the call counts of the traced one."""
+    timed = results[1:] or results
+    fastest = min(timed, key=lambda r: r.wall)
+    fastest.cpu = min(r.cpu for r in timed)
     fastest.compiles, fastest.calls = results[0].compiles, results[0].calls
     return fastest
 
