@@ -33,8 +33,7 @@ std::size_t given_source_size(const Entry& entry, std::string_view completion) {
 }
 
 std::int32_t given_source_size(const Library& library, const Entry& entry) {
-    return static_cast<std::int32_t>(
-        given_source_size(entry, line_end_completion(library, entry)));
+    return static_cast<std::int32_t>(given_source_size(entry, line_end_completion(library, entry)));
 }
 
 // What the directory hands out, copied before the first callback: a callback

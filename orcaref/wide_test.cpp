@@ -407,8 +407,8 @@ TEST(WideText, EveryConversionGivesTheSameUnitsWhereverARunOfAsciiEnds) {
         {"\xc3\xa9t\xc3\xa9", u"\u00E9t\u00E9"},
         {"\xf0\x9f\x98\x80!", u"\U0001F600!"},
         {"x\xed\xa0\xbd", u"x" + u16string(1, char16_t(0xD83D))},  // unpaired, as kept
-        {"caf\xe9", u"caf\u00E9"},          // a byte of another encoding
-        {"ab\xe4\xb8", u"ab\u00E4\u00B8"},  // a sequence cut short
+        {"caf\xe9", u"caf\u00E9"},                                 // a byte of another encoding
+        {"ab\xe4\xb8", u"ab\u00E4\u00B8"},                         // a sequence cut short
         {std::string("a\0b", 3), u16string(u"a\0b", 3)},
     };
     for (const auto& [text, units] : cases) {
