@@ -12,6 +12,8 @@
 // library, LIBRARY.tarvik-pending (for "app.pbl", "app.pbl.tarvik-pending"
 // in the same folder), one "TYPE NAME" line each, written whole before the
 // import changes the entry; a "regenerateall" that ends well removes it.
+// Two spellings of one library (".\\a.pbl" in the list, "A.PBL" on an
+// import) are one library here (platform::path_identity).
 #pragma once
 
 #include <cstdint>
@@ -64,6 +66,11 @@ struct ChangedEntry {
 // The entries of `full_library` changed in this run or in one that stopped
 // before regenerating them.
 std::vector<ChangedEntry> changed_entries(const std::string& full_library);
+
+// The entries changed in this run in libraries other than `full_libraries`
+// (a library the list no longer holds): what still names them may no
+// longer compile.
+std::vector<ChangedEntry> changed_elsewhere(const std::vector<std::string>& full_libraries);
 
 // Once they are regenerated: the library's changed entries are forgotten and
 // its pending file removed.

@@ -280,6 +280,17 @@ std::string found_path(const char* path) { return path != nullptr ? path : ""; }
 
 bool take_ambiguous_path(AmbiguousPath&) { return false; }
 
+// The full path in upper case, as NTFS compares names; its UTF-16 units'
+// bytes make the key.
+std::string path_identity(const char* path) {
+    std::string full = full_path(path);
+    if (full.empty() && path != nullptr) full = path;
+    std::wstring wide = wide_text(full);
+    if (wide.empty()) return full;
+    CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+    return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
+}
+
 // NTFS compares names through its table of upper-case characters, which the
 // ordinal comparison without regard to case uses too.
 NameMatch match_name(std::string_view found, std::string_view wanted) {
