@@ -18,6 +18,7 @@ Usage: kill_affected.py --tarvik PROGRAM --orca LIBRARY [--launcher CMD]
 Exit status 0 when no run lost a change.
 """
 
+import itertools
 import os
 import random
 import re
@@ -211,26 +212,28 @@ def main(argv):
     template = tempfile.mkdtemp(prefix="tarvik-kill-affected-")
     try:
         make_template(options, template)
-        # One run to the end gives the span within which the kills fall, and
-        # shows that it regenerates the closure and no more.
-        directory = os.path.join(template, "undisturbed")
-        os.makedirs(directory)
+        # One run to the end, in a folder whose path is as long as the
+        # killed runs' (the trace holds it), gives the calls among which the
+        # kills fall, and shows that it regenerates the closure and no more.
+        directory = tempfile.mkdtemp(prefix="tarvik-kill-affected-")
         prepare(options, template, directory)
         trace = os.path.join(directory, "build.trace")
         code, out, span = run_script(options, directory, "build.tvk", trace,
                                      variables=INCREMENTAL)
-        if code != 0 or regenerated(trace) != closure():
+        done = regenerated(trace)
+        with open(trace, "rb") as f:
+            lines = f.read().split(b"\n")[:-1]
+        shutil.rmtree(directory, ignore_errors=True)
+        if code != 0 or done != closure():
             print("kill: the build does not regenerate the closure %s without a kill:\n%s" % (
                 sorted(closure()), out.decode(errors="replace")))
             return 1
-        with open(trace, "rb") as f:
-            calls = f.read()
         # Each kill falls once the trace holds a call chosen at random
         # after the one that sets the list: among the imports, the
         # regenerations, or at the very end.
-        ends = [at + 1 for at in range(len(calls)) if calls[at:at + 1] == b"\n"]
-        ends = ends[[n for n, at in enumerate(ends)
-                     if b"PBORCA_SessionSetLibraryList" in calls[:at]][0] + 1:]
+        listed = next(n for n, line in enumerate(lines)
+                      if line.startswith(b"PBORCA_SessionSetLibraryList"))
+        ends = list(itertools.accumulate(len(line) + 1 for line in lines))[listed + 1:]
         print("kill: %d runs, seed %d, an undisturbed build takes %.3f s, makes %d calls after "
               "setting the list and regenerates %d of %d entries" % (
                   options.runs, seed, span, len(ends), len(closure()), ENTRIES - 1))
