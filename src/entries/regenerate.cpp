@@ -423,6 +423,8 @@ int regenerate_all_command(ParamList&) {
     RegenerateAllRun run;
     if (!regenerate_all_settings_accepted(run.strict, run.affected)) return 0;
     const int result = regenerate_all(run);
-    if (result == 1) forget_regenerated_changes(run);
+    // An entry that never compiled, which lenient passes over, was not
+    // regenerated: the next run regenerates the closure again.
+    if (result == 1 && run.retry_list.empty()) forget_regenerated_changes(run);
     return result;
 }

@@ -11,7 +11,8 @@
 // changed but not yet regenerated are kept in a small file beside their
 // library, LIBRARY.tarvik-pending (for "app.pbl", "app.pbl.tarvik-pending"
 // in the same folder), one "TYPE NAME" line each, written whole before the
-// import changes the entry; a "regenerateall" that ends well removes it.
+// import changes the entry; a "regenerateall" that ends well, with no entry
+// left that never compiled, removes it.
 // Two spellings of one library (".\\a.pbl" in the list, "A.PBL" on an
 // import) are one library here (platform::path_identity).
 #pragma once
