@@ -53,6 +53,7 @@ std::int32_t type_named(std::string_view name) {
 }
 
 // A line that names no known type is left out: the file is tarvik's own.
+// A line may end in CR LF, as a copy made as text on Windows has it.
 void read_pending_file(const std::string& path, std::set<EntryKey>& changed) {
     std::FILE* file = platform::open_file(path.c_str(), "rb");
     if (file == nullptr) return;
@@ -64,8 +65,9 @@ void read_pending_file(const std::string& path, std::set<EntryKey>& changed) {
     std::string_view rest = text;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
-        const std::string_view line = rest.substr(0, end);
+        std::string_view line = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const std::size_t blank = line.find(' ');
         if (blank == std::string_view::npos) continue;
         const std::int32_t type = type_named(line.substr(0, blank));
