@@ -280,15 +280,19 @@ std::string found_path(const char* path) { return path != nullptr ? path : ""; }
 
 bool take_ambiguous_path(AmbiguousPath&) { return false; }
 
-// The full path in upper case, as NTFS compares names; its UTF-16 units'
-// bytes make the key.
+// The full path in upper case, as names are compared without regard to
+// case (see match_name); its UTF-16 units' bytes make the key.
 std::string path_identity(const char* path) {
     std::string full = full_path(path);
     if (full.empty() && path != nullptr) full = path;
-    std::wstring wide = wide_text(full);
+    const std::wstring wide = wide_text(full);
     if (wide.empty()) return full;
-    CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
-    return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
+    const int length = static_cast<int>(wide.size());
+    std::wstring upper(wide.size(), L'\0');
+    if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), length, upper.data(),
+                      length, nullptr, nullptr, 0) != length)
+        upper = wide;
+    return std::string(reinterpret_cast<const char*>(upper.data()), upper.size() * sizeof(wchar_t));
 }
 
 // NTFS compares names through its table of upper-case characters, which the
