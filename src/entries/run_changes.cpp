@@ -30,7 +30,7 @@ struct LibraryChanges {
 
 // What the imports of this process's run changed and read, by library,
 // each known by its platform::path_identity: a script may name one library
-// ".\\a.pbl" in its list and "A.PBL" on an import.
+// ".\a.pbl" in its list and "A.PBL" on an import.
 std::map<std::string, LibraryChanges> run_changes;
 
 // The identities of the full paths already looked up.

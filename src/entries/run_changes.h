@@ -3,8 +3,8 @@
 //
 // The imports (src/source/) tell this room of each entry they read and of
 // each entry they are about to change; "regenerateall" asks it. An entry is
-// known by its library's full path (platform::full_path), its name with
-// ASCII letters folded to lower case, and its type.
+// known by its library (its full path, platform::full_path, taken under any
+// spelling), its name with ASCII letters folded to lower case, and its type.
 //
 // A run can stop between an import and its "regenerateall". So that the
 // next run is not blind to what the stopped one changed, the entries
@@ -13,7 +13,7 @@
 // in the same folder), one "TYPE NAME" line each, written whole before the
 // import changes the entry; a "regenerateall" that ends well, with no entry
 // left that never compiled, removes it.
-// Two spellings of one library (".\\a.pbl" in the list, "A.PBL" on an
+// Two spellings of one library (".\a.pbl" in the list, "A.PBL" on an
 // import) are one library here (platform::path_identity).
 #pragma once
 
