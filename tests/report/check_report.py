@@ -330,7 +330,8 @@ def case_affected_count(options, work, problems, reading):
     suite, root = parse_report(run, problems)
     if suite is None:
         return
-    problems.expect("system-out of the first regenerateall", case_named(suite, "line 7:").system_out,
+    problems.expect("system-out of the first regenerateall",
+                    case_named(suite, "line 7:").system_out,
                     "affected: 1 of 1 entries (1 changed)\n\tw_good.srw\nturn 1\nturn count=0\n")
     problems.expect("system-out of the second regenerateall",
                     case_named(suite, "line 8:").system_out,
