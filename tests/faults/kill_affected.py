@@ -30,8 +30,7 @@ import sys
 import tempfile
 import time
 
-from kill_import import (environment, parse_fault_options, run_follow_up, run_script,
-                         write_script)
+from kill_import import environment, parse_fault_options, run_follow_up, write_script
 
 ENTRIES = 30
 # Which entries each entry names besides its ancestor: a fixed table, so
@@ -112,8 +111,8 @@ def make_template(options, template):
     write_script(template, "make.tvk", [
         "session begin %s" % options.orca, "library create a.pbl,kept between builds"] +
         build_lines(options)[1:])
-    code, out, _ = run_script(options, template, "make.tvk", os.path.join(template, "make.trace"),
-                              variables=FULL)
+    code, out, _ = run_follow_up(options, template, "make.tvk",
+                                 os.path.join(template, "make.trace"), FULL)
     if code != 0 or os.path.exists(os.path.join(template, "a.pbl.tarvik-pending")):
         raise SystemExit("kill: the library cannot be made:\n" + out.decode(errors="replace"))
 
@@ -218,8 +217,7 @@ def main(argv):
         directory = tempfile.mkdtemp(prefix="tarvik-kill-affected-")
         prepare(options, template, directory)
         trace = os.path.join(directory, "build.trace")
-        code, out, span = run_script(options, directory, "build.tvk", trace,
-                                     variables=INCREMENTAL)
+        code, out, span = run_follow_up(options, directory, "build.tvk", trace, INCREMENTAL)
         done = regenerated(trace)
         with open(trace, "rb") as f:
             lines = f.read().split(b"\n")[:-1]
