@@ -11,6 +11,10 @@
 #include "engine/choice.h"
 #include "engine/messages.h"
 #include "engine/text.h"
+#include "entries/affected.h"
+#include "entries/ancestry.h"
+#include "entries/entry_order.h"
+#include "entries/entry_source.h"
 #include "entries/entry_types.h"
 #include "entries/run_changes.h"
 #include "entries/selection.h"
@@ -18,11 +22,6 @@
 #include "orca/calls.h"
 #include "orca/session.h"
 #include "platform/platform.h"
-#include "engine/text.h"
-#include "entries/affected.h"
-#include "entries/ancestry.h"
-#include "entries/entry_order.h"
-#include "entries/entry_source.h"
 
 namespace {
 
@@ -213,9 +212,14 @@ ListedChanges listed_changes(const EntryListing& listing) {
         if (pending[entry.library].erase({ascii_lowered(entry.name), entry.type}) > 0)
             changes.changed.push_back(index);
     }
-    for (const std::string* library : listing.libraries)
+    std::vector<std::string> listed;
+    for (const std::string* library : listing.libraries) {
+        listed.push_back(changes.full_paths[library]);
         for (const auto& [name, type] : pending[library])
             changes.gone.push_back({name, type == APPLICATION_TYPE});
+    }
+    for (const ChangedEntry& entry : changed_elsewhere(listed))
+        changes.gone.push_back({entry.name, entry.type == APPLICATION_TYPE});
     return changes;
 }
 
@@ -419,6 +423,8 @@ int regenerate_all_command(ParamList&) {
     RegenerateAllRun run;
     if (!regenerate_all_settings_accepted(run.strict, run.affected)) return 0;
     const int result = regenerate_all(run);
-    if (result == 1) forget_regenerated_changes(run);
+    // An entry that never compiled, which lenient passes over, was not
+    // regenerated: the next run regenerates the closure again.
+    if (result == 1 && run.retry_list.empty()) forget_regenerated_changes(run);
     return result;
 }

@@ -23,13 +23,26 @@ constexpr int AFFECTED = 1;
 using EntryKey = std::pair<std::string, std::int32_t>;  // folded name, type
 
 struct LibraryChanges {
-    bool pending_read = false;  // its pending file has been read into `changed`
+    std::string pending_path;  // beside the library as it is found
     std::set<EntryKey> changed;
     std::map<EntryKey, ReadSource> read;
 };
 
-// What the imports of this process's run changed and read, by library.
+// What the imports of this process's run changed and read, by library,
+// each known by its platform::path_identity: a script may name one library
+// ".\a.pbl" in its list and "A.PBL" on an import.
 std::map<std::string, LibraryChanges> run_changes;
+
+// The identities of the full paths already looked up.
+std::map<std::string, std::string> identities;
+
+const std::string& identity_of(const std::string& full_library) {
+    auto found = identities.find(full_library);
+    if (found == identities.end())
+        found =
+            identities.emplace(full_library, platform::path_identity(full_library.c_str())).first;
+    return found->second;
+}
 
 EntryKey key_of(std::string_view name, std::int32_t type) { return {ascii_lowered(name), type}; }
 
@@ -40,6 +53,7 @@ std::int32_t type_named(std::string_view name) {
 }
 
 // A line that names no known type is left out: the file is tarvik's own.
+// A line may end in CR LF, as a copy made as text on Windows has it.
 void read_pending_file(const std::string& path, std::set<EntryKey>& changed) {
     std::FILE* file = platform::open_file(path.c_str(), "rb");
     if (file == nullptr) return;
@@ -51,8 +65,9 @@ void read_pending_file(const std::string& path, std::set<EntryKey>& changed) {
     std::string_view rest = text;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
-        const std::string_view line = rest.substr(0, end);
+        std::string_view line = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const std::size_t blank = line.find(' ');
         if (blank == std::string_view::npos) continue;
         const std::int32_t type = type_named(line.substr(0, blank));
@@ -61,10 +76,10 @@ void read_pending_file(const std::string& path, std::set<EntryKey>& changed) {
 }
 
 LibraryChanges& changes_of(const std::string& full_library) {
-    LibraryChanges& changes = run_changes[full_library];
-    if (!changes.pending_read) {
-        changes.pending_read = true;
-        read_pending_file(pending_file_of(full_library), changes.changed);
+    LibraryChanges& changes = run_changes[identity_of(full_library)];
+    if (changes.pending_path.empty()) {
+        changes.pending_path = pending_file_of(platform::found_path(full_library.c_str()));
+        read_pending_file(changes.pending_path, changes.changed);
     }
     return changes;
 }
@@ -121,15 +136,14 @@ void note_entry_read(const std::string& full_library, const char* name, std::int
 bool note_entry_changing(const std::string& full_library, const char* name, std::int32_t type) {
     LibraryChanges& changes = changes_of(full_library);
     if (!changes.changed.insert(key_of(name, type)).second) return true;
-    const std::string path = pending_file_of(full_library);
-    if (write_pending_file(path, changes.changed)) return true;
-    fail("can't write \"%s\"\n", path.c_str());
+    if (write_pending_file(changes.pending_path, changes.changed)) return true;
+    fail("can't write \"%s\"\n", changes.pending_path.c_str());
     return false;
 }
 
 const ReadSource* source_read_in_run(const std::string& full_library, const std::string& name,
                                      std::int32_t type) {
-    const auto library = run_changes.find(full_library);
+    const auto library = run_changes.find(identity_of(full_library));
     if (library == run_changes.end()) return nullptr;
     const auto found = library->second.read.find(key_of(name, type));
     return found == library->second.read.end() ? nullptr : &found->second;
@@ -142,9 +156,19 @@ std::vector<ChangedEntry> changed_entries(const std::string& full_library) {
     return entries;
 }
 
+std::vector<ChangedEntry> changed_elsewhere(const std::vector<std::string>& full_libraries) {
+    std::set<std::string> listed;
+    for (const std::string& library : full_libraries) listed.insert(identity_of(library));
+    std::vector<ChangedEntry> entries;
+    for (const auto& [identity, changes] : run_changes)
+        if (listed.count(identity) == 0)
+            for (const auto& [name, type] : changes.changed) entries.push_back({name, type});
+    return entries;
+}
+
 void forget_changes(const std::string& full_library) {
     LibraryChanges& changes = changes_of(full_library);
     if (changes.changed.empty()) return;
     changes.changed.clear();
-    platform::delete_file(pending_file_of(full_library).c_str());
+    platform::delete_file(changes.pending_path.c_str());
 }

@@ -3,15 +3,18 @@
 //
 // The imports (src/source/) tell this room of each entry they read and of
 // each entry they are about to change; "regenerateall" asks it. An entry is
-// known by its library's full path (platform::full_path), its name with
-// ASCII letters folded to lower case, and its type.
+// known by its library (its full path, platform::full_path, taken under any
+// spelling), its name with ASCII letters folded to lower case, and its type.
 //
 // A run can stop between an import and its "regenerateall". So that the
 // next run is not blind to what the stopped one changed, the entries
 // changed but not yet regenerated are kept in a small file beside their
 // library, LIBRARY.tarvik-pending (for "app.pbl", "app.pbl.tarvik-pending"
 // in the same folder), one "TYPE NAME" line each, written whole before the
-// import changes the entry; a "regenerateall" that ends well removes it.
+// import changes the entry; a "regenerateall" that ends well, with no entry
+// left that never compiled, removes it.
+// Two spellings of one library (".\a.pbl" in the list, "A.PBL" on an
+// import) are one library here (platform::path_identity).
 #pragma once
 
 #include <cstdint>
@@ -64,6 +67,11 @@ struct ChangedEntry {
 // The entries of `full_library` changed in this run or in one that stopped
 // before regenerating them.
 std::vector<ChangedEntry> changed_entries(const std::string& full_library);
+
+// The entries changed in this run in libraries other than `full_libraries`
+// (a library the list no longer holds): what still names them may no
+// longer compile.
+std::vector<ChangedEntry> changed_elsewhere(const std::vector<std::string>& full_libraries);
 
 // Once they are regenerated: the library's changed entries are forgotten and
 // its pending file removed.

@@ -586,6 +586,12 @@ std::string found_path(const char* path) {
     return found;
 }
 
+std::string path_identity(const char* path) {
+    const std::string found = found_path(path);
+    const std::string full = full_path(found.c_str());
+    return full.empty() ? found : full;
+}
+
 NameMatch match_name(std::string_view found, std::string_view wanted) {
     return detail::match_name(found, wanted);
 }

@@ -280,6 +280,21 @@ std::string found_path(const char* path) { return path != nullptr ? path : ""; }
 
 bool take_ambiguous_path(AmbiguousPath&) { return false; }
 
+// The full path in upper case, as names are compared without regard to
+// case (see match_name); its UTF-16 units' bytes make the key.
+std::string path_identity(const char* path) {
+    std::string full = full_path(path);
+    if (full.empty() && path != nullptr) full = path;
+    const std::wstring wide = wide_text(full);
+    if (wide.empty()) return full;
+    const int length = static_cast<int>(wide.size());
+    std::wstring upper(wide.size(), L'\0');
+    if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), length, upper.data(),
+                      length, nullptr, nullptr, 0) != length)
+        upper = wide;
+    return std::string(reinterpret_cast<const char*>(upper.data()), upper.size() * sizeof(wchar_t));
+}
+
 // NTFS compares names through its table of upper-case characters, which the
 // ordinal comparison without regard to case uses too.
 NameMatch match_name(std::string_view found, std::string_view wanted) {

@@ -119,6 +119,10 @@ struct AmbiguousPath {
 // given, so that a file made there is named as `path` spells it; `path`
 // itself when it is ambiguous.
 std::string found_path(const char* path);
+// What two spellings of one file's path give alike, so that they can be
+// compared: its full path as found (".\a.pbl" and "A.PBL" for "a.pbl"),
+// and on Windows in one letter case. A key to compare, not a path to open.
+std::string path_identity(const char* path);
 // The last path refused for its letter case since the last take, if any.
 bool take_ambiguous_path(AmbiguousPath& note);
 

@@ -72,20 +72,22 @@ def write_script(directory, name, lines):
         f.write("\n".join(lines) + "\n")
 
 
-def environment(trace):
+def environment(trace, variables=None):
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C",
            "HOME": os.environ.get("HOME", "/tmp"), "ORCAREF_TRACE": trace}
     env.update({k: v for k, v in os.environ.items()
                 if k.startswith("WINE") or k.endswith("SAN_OPTIONS")})
+    env.update(variables or {})
     return env
 
 
-def run_script(options, directory, script, trace, kill_after=None):
-    """Runs a script; kills it after `kill_after` seconds when given.
-    Returns (exit code, stdout, seconds taken)."""
+def run_script(options, directory, script, trace, kill_after=None, variables=None):
+    """Runs a script, with `variables` added to its environment; kills it
+    after `kill_after` seconds when given. Returns (exit code, stdout,
+    seconds taken)."""
     argv = shlex.split(options.launcher) + [options.tarvik, script]
     started = time.monotonic()
-    process = subprocess.Popen(argv, cwd=directory, env=environment(trace),
+    process = subprocess.Popen(argv, cwd=directory, env=environment(trace, variables),
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                stdin=subprocess.DEVNULL, start_new_session=True)
     if kill_after is not None:
@@ -97,16 +99,16 @@ def run_script(options, directory, script, trace, kill_after=None):
     return process.returncode, out, time.monotonic() - started
 
 
-def run_follow_up(options, directory, script, trace):
+def run_follow_up(options, directory, script, trace, variables=None):
     """run_script for a run over what a killed one left. Under a launcher
     (Wine) a process started just after a kill can end before the program
     starts, printing nothing; tarvik always prints its first line, so such
     a start is made once more, and said."""
-    code, out, span = run_script(options, directory, script, trace)
+    code, out, span = run_script(options, directory, script, trace, variables=variables)
     if code != 0 and not out and options.launcher:
         print("kill: the launcher ended with %d before tarvik printed anything; "
               "started again" % code)
-        code, out, span = run_script(options, directory, script, trace)
+        code, out, span = run_script(options, directory, script, trace, variables=variables)
     return code, out, span
 
 

@@ -5,8 +5,9 @@ of JUnit XML as CI servers read it) and with the standard library's XML
 parser: a run that passes, one that fails (the lines after it skipped), one
 whose ORCA library cannot be loaded, one interrupted (POSIX only: Wine
 cannot send a console's events), compile messages in the system-out of
-their line, a script that cannot be opened, and bytes no XML document may
-hold as they are. Every report is also held against what the junit-10
+their line, the choice of regenerateall under TARVIK_REGENERATE=affected
+in the system-out of its line, a script that cannot be opened, and bytes no
+XML document may hold as they are. Every report is also held against what the junit-10
 schema of Jenkins' xUnit plugin allows, element by element.
 
 Usage: check_report.py --tarvik PROGRAM [--generation ansi|wide]
@@ -315,6 +316,28 @@ def case_fails_after_compile_errors(options, work, problems, reading):
                     "script.tvk (3) : wrong pb export header in \"w_zz.srw\"\n")
 
 
+def case_affected_count(options, work, problems, reading):
+    """Under TARVIK_REGENERATE=affected, what regenerateall chose is in
+    the system-out of its own line: the count, then nothing once the
+    changes are regenerated."""
+    library = options.library.encode()
+    run = run_tarvik(options, work, [
+        b"session begin " + library, b"library create app.pbl,the application",
+        b"set liblist begin", b"app.pbl", b"set liblist end", b"import w_good.srw, app.pbl",
+        b"regenerateall", b"regenerateall"],
+        ["--report", REPORT, "-DTARVIK_REGENERATE=affected", SCRIPT])
+    problems.expect("exit code", run.code, 0)
+    suite, root = parse_report(run, problems)
+    if suite is None:
+        return
+    problems.expect("system-out of the first regenerateall",
+                    case_named(suite, "line 7:").system_out,
+                    "affected: 1 of 1 entries (1 changed)\n\tw_good.srw\nturn 1\nturn count=0\n")
+    problems.expect("system-out of the second regenerateall",
+                    case_named(suite, "line 8:").system_out,
+                    "affected: nothing changed in this run\n")
+
+
 def case_library_not_loaded(options, work, problems, reading):
     run = run_tarvik(options, work, [b"session begin not_there.dll", b"echo never"])
     problems.expect("exit code", run.code, 1)
@@ -411,6 +434,7 @@ CASES = [
     ("a run that passes, compile messages in system-out", case_passes, None),
     ("a run that fails, the lines after it skipped", case_fails, None),
     ("a failure after compile errors of the same line", case_fails_after_compile_errors, None),
+    ("TARVIK_REGENERATE=affected: what regenerateall chose", case_affected_count, None),
     ("a library that cannot be loaded", case_library_not_loaded, None),
     ("an interrupted run", case_interrupted, "posix"),
     ("a line that an interrupt cut short", case_interrupted_in_line, "posix"),

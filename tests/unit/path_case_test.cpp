@@ -128,6 +128,16 @@ TEST_F(PathCaseTest, AbsolutePathsAndSearchPatterns) {
     EXPECT_EQ(read_through_layer("U_A.SRU"), "object");
 }
 
+// Every spelling of one file gives one identity; files that are told apart
+// by their letter case keep theirs.
+TEST_F(PathCaseTest, OneIdentityForEverySpellingOfAFile) {
+    const std::string file = dir_.string() + "/Src/Tutorial/PFCTutor.pbt";
+    for (const char* spelling : {"SRC/tutorial/pfctutor.PBT", ".\\src\\TUTORIAL\\PFCTutor.pbt",
+                                 "Src/Tutorial/Objects/../PFCTutor.pbt"})
+        EXPECT_EQ(platform::path_identity(spelling), file) << spelling;
+    EXPECT_NE(platform::path_identity("twin/a.txt"), platform::path_identity("twin/A.txt"));
+}
+
 // Twin and twin both differ from TWIN only in letter case: nothing is
 // guessed, the call fails and the path is noted once.
 TEST_F(PathCaseTest, SeveralNamesAndNoExactOneAreRefused) {
