@@ -20,7 +20,7 @@
 #include "source/export.h"
 #include "source/import.h"
 #include "source/line_ends.h"
-#include "source/object_list.h"
+#include "source/listed_import.h"
 #include "source/source_check.h"
 #include "source/unchanged_import.h"
 #include "source/wide_export_writer.h"

@@ -1,6 +1,8 @@
 #include "engine/text.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 static bool in_set(char c, const char* set) {
     return c != '\0' && std::strchr(set, c) != nullptr;
@@ -60,4 +62,49 @@ bool ends_with_ignoring_case(const std::string& text, const char* suffix) {
     std::size_t length = std::strlen(suffix);
     if (text.size() < length) return false;
     return equal_ignoring_case(std::string_view(text).substr(text.size() - length), suffix);
+}
+
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+std::vector<std::string_view> path_parts(std::string_view path) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t at = 0; at <= path.size(); ++at) {
+        if (at < path.size() && !is_separator(path[at])) continue;
+        if (at > start) parts.push_back(path.substr(start, at - start));
+        start = at + 1;
+    }
+    return parts;
+}
+
+// A part that a ".." cannot take away: a drive, or a ".." kept at the start.
+bool stays(std::string_view part) {
+    return part == ".." || (part.size() == 2 && part[1] == ':');
+}
+
+}  // namespace
+
+std::string fold_dot_parts(std::string_view path) {
+    const std::vector<std::string_view> parts = path_parts(path);
+    if (std::find(parts.begin(), parts.end(), "..") == parts.end()) return std::string(path);
+    std::size_t leading = 0;
+    while (leading < path.size() && is_separator(path[leading])) ++leading;
+    std::vector<std::string_view> kept;
+    for (std::string_view part : parts) {
+        if (part == ".") continue;
+        if (part == ".." && !kept.empty() && !stays(kept.back())) {
+            kept.pop_back();
+            continue;
+        }
+        if (part == ".." && leading > 0) continue;  // nothing above the root
+        kept.push_back(part);
+    }
+    std::string folded(path.substr(0, leading));
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i > 0) folded += '\\';
+        folded += kept[i];
+    }
+    return folded.empty() ? "." : folded;
 }

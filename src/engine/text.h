@@ -41,3 +41,8 @@ bool equal_ignoring_case(std::string_view a, std::string_view b);
 
 // Whether `text` ends in `suffix`, ASCII letters compared without regard to case.
 bool ends_with_ignoring_case(const std::string& text, const char* suffix);
+
+// `path` with its "." and ".." parts folded by name, as Windows folds them
+// (a ".." takes away the part before it, whether that exists or not),
+// joined with backslashes; `path` as it stands when it has no ".." part.
+std::string fold_dot_parts(std::string_view path);

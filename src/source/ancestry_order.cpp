@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "engine/choice.h"
@@ -62,29 +63,7 @@ Ancestry file_ancestry(const char* path, bool utf8_path) {
     return ancestry;
 }
 
-// One object that a PBG-driven command found, noted for its import.
-struct PendingObject {
-    std::string object_path;
-    OrderedStep import;
-};
-
-// What the command that is gathering its objects will do, in the order the
-// objects need and then in the order the steps came; single-threaded, and
-// only while import_objects_in_order runs its reader.
-struct Gathered {
-    std::vector<PendingObject> objects;
-    std::vector<OrderedStep> after;
-};
-Gathered* gathered = nullptr;
-
-int note_object(const char* object_path, const char* library_path, int options) {
-    return import_in_order(object_path, [object = std::string(object_path),
-                                         library = std::string(library_path), options] {
-        return import_object(object.c_str(), library.c_str(), options);
-    });
-}
-
-int import_gathered(const Gathered& steps) {
+int import_gathered(const OrderedImports& steps) {
     std::vector<Ancestry> ancestries;
     ancestries.reserve(steps.objects.size());
     for (const PendingObject& object : steps.objects)
@@ -144,28 +123,28 @@ int for_each_import_file(CommandHandler handler, ParamList& params) {
     return for_each_path(handler, params, 0, ordered);
 }
 
-ObjectHandler object_importer() { return gathered ? note_object : import_object; }
+OrderedImports ordered_imports() {
+    OrderedImports imports;
+    imports.gathering = ancestry_order_wanted();
+    return imports;
+}
 
-int import_in_order(const char* object_path, const OrderedStep& import) {
-    if (!gathered) return import();
-    gathered->objects.push_back({object_path, import});
+int import_in_order(OrderedImports& imports, const std::string& object_path,
+                    OrderedStep import) {
+    if (!imports.gathering) return import();
+    imports.objects.push_back({object_path, std::move(import)});
     return 1;
 }
 
-int after_ordered_imports(const OrderedStep& step) {
-    if (!gathered) return step();
-    gathered->after.push_back(step);
+int after_ordered_imports(OrderedImports& imports, OrderedStep step) {
+    if (!imports.gathering) return step();
+    imports.after.push_back(std::move(step));
     return 1;
 }
 
-int import_objects_in_order(const std::function<int()>& read_lists) {
-    if (!ancestry_order_wanted()) return read_lists();
-    Gathered steps;
-    gathered = &steps;
-    const int read = read_lists();
-    gathered = nullptr;
-    if (!read) return 0;
-    return import_gathered(steps);
+int finish_ordered_imports(OrderedImports& imports) {
+    if (!imports.gathering) return 1;
+    return import_gathered(imports);
 }
 
 Ancestry library_entry_ancestry(const std::string& library, const std::string& name,

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/params.h"
 #include "source/ancestry.h"
-#include "source/object_list.h"
 
 inline constexpr const char* ORDER_VARIABLE = "TARVIK_ORDER";
 
@@ -32,28 +32,40 @@ bool ancestry_order_wanted();
 // (as "import" finds its files), in ancestry order when it is wanted.
 int for_each_import_file(CommandHandler handler, ParamList& params);
 
-// The handler that readers of object lists give each listed object:
-// import_object, or, while import_objects_in_order gathers the command's
-// objects, one that notes the object for later.
-ObjectHandler object_importer();
-
 // A step of an import command that may wait for the command's ordering.
 using OrderedStep = std::function<int()>;
 
+// One object that an import driven by object lists found, noted for its import.
+struct PendingObject {
+    std::string object_path;
+    OrderedStep import;
+};
+
+// The imports of one command driven by object lists. In ancestry order
+// every object of every list waits until the last list is read, and the
+// steps that follow a list's imports (sync's deletions) wait for the last
+// import; otherwise each runs at once.
+struct OrderedImports {
+    bool gathering = false;
+    std::vector<PendingObject> objects;
+    std::vector<OrderedStep> after;
+};
+
+// The imports of a new command: gathering when TARVIK_ORDER=ancestry.
+OrderedImports ordered_imports();
+
 // Runs `import`, the import of the object at `object_path`, at once; or,
-// while import_objects_in_order gathers, notes it to run in ancestry order
-// and gives 1.
-int import_in_order(const char* object_path, const OrderedStep& import);
+// while `imports` gathers, notes it to run in ancestry order and gives 1.
+int import_in_order(OrderedImports& imports, const std::string& object_path,
+                    OrderedStep import);
 
-// Runs `step` at once; or, while import_objects_in_order gathers, after
-// the last of the command's objects is imported.
-int after_ordered_imports(const OrderedStep& step);
+// Runs `step` at once; or, while `imports` gathers, after the last of the
+// command's objects is imported.
+int after_ordered_imports(OrderedImports& imports, OrderedStep step);
 
-// Runs `read_lists`, which reads the command's object lists with
-// object_importer(), and gives its result. In ancestry order the objects are
-// imported after the last list was read, in that order; a list that fails
-// to be read then fails the command before any object is imported.
-int import_objects_in_order(const std::function<int()>& read_lists);
+// Once every list of the command is read: the gathered objects imported in
+// ancestry order, then the steps that wait for them; 1 when there are none.
+int finish_ordered_imports(OrderedImports& imports);
 
 // The ancestry of an entry as `library` exports its source; none when the
 // entry's type has no global type line or the library cannot give it.

@@ -14,7 +14,7 @@
 #include "source/ancestry_order.h"
 #include "source/export_file.h"
 #include "source/line_ends.h"
-#include "source/listed_import.h"
+#include "source/listed_entries.h"
 #include "source/unchanged_import.h"
 #include "source/wide_export_file.h"
 
@@ -128,12 +128,13 @@ bool import_document(const ImportTexts& texts, const char* library,
 // Under TARVIK_IMPORT=changed a file the library already holds is not
 // compiled again, and counts as imported.
 bool import_if_changed(const char* source_file, bool utf8_path, const ImportTexts& texts,
-                       const char* library, const std::string& full_library, int options) {
+                       const char* library, const std::string& full_library, int options,
+                       ListedEntries* listed) {
     const ImportedEntry entry{texts.name, texts.type, texts.comments,
                               {texts.source, static_cast<std::size_t>(texts.source_length)},
                               {texts.binary, static_cast<std::size_t>(texts.binary_length)}};
     const std::string shown_file = utf8_path ? shown_name(source_file) : source_file;
-    note_listed_entry(texts.name, texts.type);
+    if (listed != nullptr) listed->add(texts.name, texts.type);
     if (skip_unchanged_import(shown_file.c_str(), full_library, entry)) return true;
     note_import_spelling(full_library, entry);
     return import_document(texts, library, full_library, options);
@@ -141,7 +142,7 @@ bool import_if_changed(const char* source_file, bool utf8_path, const ImportText
 
 // The wide library takes the source as UTF-16, so the file is read into units.
 bool read_and_import(const char* source_file, bool utf8_path, const char* library,
-                     const std::string& full_library, int options) {
+                     const std::string& full_library, int options, ListedEntries* listed) {
     const LineEnds line_ends = import_line_ends();
     if (session_is_wide()) {
         WideExportDocument document;
@@ -150,17 +151,18 @@ bool read_and_import(const char* source_file, bool utf8_path, const char* librar
                   : read_wide_export_file_with_line_ends(source_file, document, line_ends)))
             return false;
         return import_if_changed(source_file, utf8_path, wide_texts(document), library,
-                                 full_library, options);
+                                 full_library, options, listed);
     }
     ExportDocument document;
     if (!read_export_file_with_line_ends(source_file, document, line_ends)) return false;
     return import_if_changed(source_file, utf8_path, narrow_texts(document), library,
-                             full_library, options);
+                             full_library, options, listed);
 }
 
 // A source file an import command found is named in UTF-8 in the wide
 // edition, as the files named after entries are (see for_each_file).
-int import_from(const char* source_file, bool utf8_path, const char* library, int options) {
+int import_from(const char* source_file, bool utf8_path, const char* library, int options,
+                ListedEntries* listed = nullptr) {
     if (!platform::path_exists(library)) return pass_over_missing("library", library, options);
     if (!(utf8_path ? platform::path_exists_utf8(source_file) : platform::path_exists(source_file)))
         return pass_over_missing("file", utf8_path ? shown_name(source_file).c_str() : source_file,
@@ -170,7 +172,8 @@ int import_from(const char* source_file, bool utf8_path, const char* library, in
         print_msg("GetFullPathName failed for \"%s\"\n", library);
         return 0;
     }
-    return read_and_import(source_file, utf8_path, library, full_library, options) ? 1 : 0;
+    return read_and_import(source_file, utf8_path, library, full_library, options, listed) ? 1
+                                                                                           : 0;
 }
 
 int import_found_file(const std::string& source_file, const std::string& library, int options) {
@@ -206,6 +209,11 @@ int import_and_delete_ok(ParamList& params) {
 
 int import_source_file(const char* source_file, const char* library, int options) {
     return import_from(source_file, false, library, options);
+}
+
+int import_listed_source(const char* source_file, const char* library, int options,
+                         ListedEntries* listed) {
+    return import_from(source_file, false, library, options, listed);
 }
 
 int import_command(ParamList& params) {

@@ -24,6 +24,13 @@ inline constexpr int IMPORT_PASSED_OVER = 8;
 // missing file or library was passed over.
 int import_source_file(const char* source_file, const char* library, int options);
 
+struct ListedEntries;
+// import_source_file for an import driven by an object list: the entry the
+// file's header names is added to `listed` (when given) before anything is
+// compiled, as sync keeps what its list names.
+int import_listed_source(const char* source_file, const char* library, int options,
+                         ListedEntries* listed);
+
 // import PATTERN, LIBRARY: every matching file, reporting compile errors
 // without failing on them; the first failing file ends the command.
 int import_command(ParamList& params);

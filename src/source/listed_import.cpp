@@ -2,74 +2,39 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "engine/messages.h"
 #include "engine/text.h"
 #include "entries/entry_types.h"
+#include "entries/selection.h"
 #include "orca/calls.h"
 #include "orca/session.h"
 #include "platform/platform.h"
-#include "source/ancestry_order.h"
 #include "source/import.h"
+#include "source/listed_entries.h"
 #include "source/object_list.h"
 #include "source/unchanged_import.h"
 
 namespace {
 
-// An entry as the library matches it: the name with ASCII letters in one
-// case, and the type code.
-using EntryKey = std::pair<std::string, std::int32_t>;
+constexpr int PBG2PBL_OPTIONS = IMPORT_COMPILE_ERRORS_OK;
+constexpr int PBG2PBL_ANY_OPTIONS = IMPORT_COMPILE_ERRORS_OK | IMPORT_MISSING_OK;
 
-// What one PBG file names while it is imported under sync.
-struct ListedEntries {
-    std::set<EntryKey> entries;
-    std::set<std::string> names;  // folded, whatever the type: their binary parts stay
-    void add(std::string_view name, std::int32_t type) {
-        entries.insert({ascii_lowered(name), type});
-        names.insert(ascii_lowered(name));
-    }
-    bool lists(const DirEntry& entry) const {
-        if (entry.entry_type == ENTRY_TYPE_BIN) return names.count(ascii_lowered(entry.name)) > 0;
-        return entries.count({ascii_lowered(entry.name), entry.entry_type}) > 0;
-    }
-};
-// The list whose file an import is reading now, and the one a PBG file being
-// read builds.
-ListedEntries* listing = nullptr;
-std::shared_ptr<ListedEntries> list_being_read;
+bool missing_ok(const ListedImport& run) { return (run.options & IMPORT_MISSING_OK) != 0; }
 
 // The entry that a listed file is named after ("w_main.srw": the window
 // w_main), spelled as names cross to the library; a file named otherwise
 // names none, and its header speaks for it.
-void note_listed_file_name(std::string_view object_path) {
+void note_listed_file_name(ListedEntries& listed, std::string_view object_path) {
     const std::string_view file = object_path.substr(path_name_start(object_path));
-    const std::size_t dot = file.rfind('.');
-    if (dot == std::string_view::npos || file.size() != dot + 4) return;
-    const std::string_view extension = file.substr(dot + 1);
-    if (ascii_lowered(extension.substr(0, 2)) != "sr") return;
-    const std::size_t code = ENTRY_TYPE_LETTERS.find(ascii_lowered(extension.substr(2))[0]);
-    if (code == std::string_view::npos) return;
-    list_being_read->add(entry_name_from_script(std::string(file.substr(0, dot))),
-                         static_cast<std::int32_t>(code));
-}
-
-// The import may wait for the command's ancestry order; the header it reads
-// then still counts for its own PBG file.
-int import_noted_object(const char* object_path, const char* library_path, int options) {
-    note_listed_file_name(object_path);
-    return import_in_order(object_path, [listed = list_being_read,
-                                         object = std::string(object_path),
-                                         library = std::string(library_path), options] {
-        listing = listed.get();
-        const int imported = import_object(object.c_str(), library.c_str(), options);
-        listing = nullptr;
-        return imported;
-    });
+    if (!named_like_export_file(file)) return;
+    const std::size_t dot = file.size() - 4;
+    const std::size_t code = ENTRY_TYPE_LETTERS.find(ascii_lower(file[dot + 3]));
+    listed.add(entry_name_from_script(std::string(file.substr(0, dot))),
+               static_cast<std::int32_t>(code));
 }
 
 // The file name an entry is exported to, as the log names it.
@@ -123,16 +88,32 @@ int remove_unlisted_entries(const std::string& library, const ListedEntries& lis
     return 1;
 }
 
-int import_and_sync(const char* pbg_path, const char* library_directory, int options) {
-    auto listed = std::make_shared<ListedEntries>();
-    list_being_read = listed;
-    const int read = read_object_list(pbg_path, session_is_wide(), library_directory,
-                                      import_noted_object, options);
-    list_being_read.reset();
-    if (!read) return 0;
+// An empty list is more often a broken checkout than an empty library.
+int keep_entries_of_empty_list(const std::string& list) {
+    print_msg("\t\"%s\" lists no object: no entry removed\n", list.c_str());
+    return 1;
+}
+
+// Every object of `list` (named `shown` in the log), in the command's order;
+// under sync, the library's entries it does not name deleted after them.
+int import_object_list(ListedImport& run, const ObjectList& list, const std::string& shown) {
+    std::shared_ptr<ListedEntries> listed;
+    if (import_syncs()) listed = std::make_shared<ListedEntries>();
+    for (const std::string& object : list.objects) {
+        if (platform::interrupted()) return 0;
+        if (listed) note_listed_file_name(*listed, object);
+        const int imported = import_in_order(
+            run.order, object,
+            [object, library = list.library_path, options = run.options, listed] {
+                return import_listed_source(object.c_str(), library.c_str(), options, listed.get());
+            });
+        if (!imported) return 0;
+    }
+    if (!listed) return 1;
     return after_ordered_imports(
-        [listed, library = object_list_library(pbg_path, library_directory)] {
-            return remove_unlisted_entries(library, *listed);
+        run.order, [listed, library = list.library_path, shown, empty = list.objects.empty()] {
+            return empty ? keep_entries_of_empty_list(shown)
+                         : remove_unlisted_entries(library, *listed);
         });
 }
 
@@ -140,19 +121,8 @@ void say_passed_over(const char* pbg_path) {
     print_msg("\tno PBG file \"%s\": library passed over\n", pbg_path);
 }
 
-}  // namespace
-
-int import_listed_objects(const char* pbg_path, const char* library_directory, int options) {
-    if ((options & IMPORT_MISSING_OK) != 0 && !platform::path_exists(pbg_path)) {
-        if (platform::interrupted()) return 0;
-        say_passed_over(pbg_path);
-        return 1;
-    }
-    if (import_syncs()) return import_and_sync(pbg_path, library_directory, options);
-    return read_object_list(pbg_path, session_is_wide(), library_directory, object_importer(),
-                            options);
-}
-
+// "import pbg2pbl any" naming one PBG file, without wildcards, that does
+// not exist: it is named and passed over, and true is given.
 bool pass_over_missing_object_list(const char* pattern) {
     const std::string_view text(pattern);
     if (text.find_first_of("*?") != std::string_view::npos) return false;
@@ -161,6 +131,79 @@ bool pass_over_missing_object_list(const char* pattern) {
     return true;
 }
 
-void note_listed_entry(const char* name, int type) {
-    if (listing != nullptr) listing->add(name, type);
+// The objects of a folder's export files, into the library named after it.
+int list_folder(const ListLocation& location, const std::string& library_directory,
+                ObjectList& list) {
+    list.library_path = object_list_library(location.pbg_beside, library_directory);
+    if (list_export_folder(location.folder, list.objects)) return 1;
+    return fail("can't list folder \"%s\": %s\n", location.folder.c_str(),
+                platform::last_error_text().c_str());
+}
+
+// What the log names for a library whose list is not found.
+const std::string& looked_for(const ListLocation& location) {
+    return location.place == ListPlace::NOWHERE ? location.pbg_beside : location.list;
+}
+
+int import_matching_lists(ParamList& params, int options) {
+    ListedImport run = listed_import(options);
+    std::vector<std::string> paths;
+    if (!matching_files(params, 0, false, paths)) return 0;
+    for (const std::string& path : paths) {
+        if (platform::interrupted()) return 0;
+        if (!import_pbg_file(run, path.c_str(), params[1].c_str())) return 0;
+    }
+    return finish_ordered_imports(run.order);
+}
+
+}  // namespace
+
+ListedImport listed_import(int options) {
+    ListedImport run;
+    run.options = options;
+    run.order = ordered_imports();
+    return run;
+}
+
+int import_pbg_file(ListedImport& run, const char* pbg_path, const char* library_directory) {
+    if (platform::interrupted()) return 0;
+    if (missing_ok(run) && !platform::path_exists(pbg_path)) {
+        say_passed_over(pbg_path);
+        return 1;
+    }
+    // Opening prints nothing, so the file is named before any complaint about it.
+    print_msg("\t%s\n", pbg_path);
+    ObjectList list;
+    if (!read_object_list(pbg_path, session_is_wide(), library_directory, list)) return 0;
+    run.found_list = true;
+    return import_object_list(run, list, pbg_path);
+}
+
+int import_located_list(ListedImport& run, const ListLocation& location,
+                        const std::string& library_directory) {
+    if (platform::interrupted()) return 0;
+    ++run.libraries;
+    if (!list_found(location)) {
+        // As a PBG file that cannot be opened is named before the complaint.
+        if (!missing_ok(run)) print_msg("\t%s\n", looked_for(location).c_str());
+        return report_list_not_found(location, missing_ok(run)) ? 1 : 0;
+    }
+    if (location.place != ListPlace::FOLDER_FILES)
+        return import_pbg_file(run, location.list.c_str(), library_directory.c_str());
+    print_msg("\t%s\n", location.list.c_str());
+    ObjectList list;
+    if (!list_folder(location, library_directory, list)) return 0;
+    run.found_list = true;
+    return import_object_list(run, list, location.list);
+}
+
+int import_pbg2pbl_command(ParamList& params) {
+    if (!import_settings_accepted()) return 0;
+    return import_matching_lists(params, PBG2PBL_OPTIONS);
+}
+
+int import_pbg2pbl_any_command(ParamList& params) {
+    if (!import_settings_accepted()) return 0;
+    if (pass_over_missing_object_list(params[0].c_str())) return 1;
+    return import_matching_lists(params, PBG2PBL_ANY_OPTIONS);
 }

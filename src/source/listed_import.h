@@ -1,21 +1,45 @@
-// Imports driven by object lists (PBG files), as "import pbg2pbl" and the
-// target import make them: a list that is missing under "any", and the
-// entries a list no longer names under TARVIK_IMPORT=sync.
+// Imports driven by object lists: "import pbg2pbl" over PBG files, and the
+// target import over the PBG files and folders of a target's libraries
+// (source/list_location.h). Under TARVIK_IMPORT=sync each library then
+// loses the entries its list no longer names.
 #pragma once
 
+#include <string>
+
+#include "engine/params.h"
+#include "source/ancestry_order.h"
+#include "source/list_location.h"
+
+// The state of one import command driven by object lists, handed to each
+// of its lists.
+struct ListedImport {
+    int options = 0;          // of import_source_file
+    OrderedImports order;     // the command's imports, in ancestry order when wanted
+    int libraries = 0;        // lists looked for
+    bool found_list = false;  // some list was read
+};
+
+// A command's ListedImport: the options, the order TARVIK_ORDER asks for.
+ListedImport listed_import(int options);
+
 // Imports every object of the PBG file at `pbg_path` into the library named
-// after it in `library_directory` (see read_object_list). Under
-// IMPORT_MISSING_OK a PBG file that does not exist is named and passed over.
-// Under TARVIK_IMPORT=sync, once every object is imported, each entry of the
-// library that no listed file names, by its file name or by its header, is
-// deleted and named; a deletion the library refuses fails the import.
-int import_listed_objects(const char* pbg_path, const char* library_directory, int options);
+// after it in `library_directory` (see read_object_list), after naming the
+// file. Under IMPORT_MISSING_OK a PBG file that does not exist is named and
+// passed over. Under TARVIK_IMPORT=sync, once every object is imported, each
+// entry of the library that no listed file names, by its file name or by its
+// header, is deleted and named; a deletion the library refuses fails the
+// import. A list that names nothing deletes nothing, and says so.
+int import_pbg_file(ListedImport& run, const char* pbg_path, const char* library_directory);
 
-// "import pbg2pbl any" naming one PBG file, without wildcards, that does
-// not exist: it is named and passed over, and true is given.
-bool pass_over_missing_object_list(const char* pattern);
+// The same for the list that `location` found for a library of
+// `library_directory`; a location without a list is reported (see
+// report_list_not_found), passed over under IMPORT_MISSING_OK.
+int import_located_list(ListedImport& run, const ListLocation& location,
+                        const std::string& library_directory);
 
-// An import is reading the file of `name` (of type code `type`, both as
-// the import hands them to the library): under TARVIK_IMPORT=sync its list
-// names that entry.
-void note_listed_entry(const char* name, int type);
+// import pbg2pbl PATTERN, LIBRARY-DIRECTORY: every object of every matching
+// PBG file; a missing export file or library fails the command.
+int import_pbg2pbl_command(ParamList& params);
+// import pbg2pbl any PATTERN, LIBRARY-DIRECTORY: the same, passing over
+// missing export files and libraries.
+int import_pbg2pbl_any_command(ParamList& params);

@@ -1,5 +1,6 @@
 #include "source/object_list.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,22 +8,14 @@
 #include "engine/line_reader.h"
 #include "engine/messages.h"
 #include "engine/text.h"
-#include "entries/selection.h"
-#include "orca/session.h"
+#include "entries/entry_types.h"
 #include "platform/platform.h"
-#include "source/ancestry_order.h"
-#include "source/import.h"
-#include "source/listed_import.h"
 #include "source/list_text.h"
-#include "source/unchanged_import.h"
 
 namespace {
 
 constexpr std::string_view OBJECTS_BEGIN = "@begin Objects";
 constexpr std::string_view OBJECTS_END = "@end;";
-
-constexpr int PBG2PBL_OPTIONS = IMPORT_COMPILE_ERRORS_OK;
-constexpr int PBG2PBL_ANY_OPTIONS = IMPORT_COMPILE_ERRORS_OK | IMPORT_MISSING_OK;
 
 // Objects are looked for in the PBG file's own directory.
 std::string object_directory(std::string_view pbg_path) {
@@ -48,18 +41,20 @@ bool read_list_line(platform::TextFile& file, std::string& line) {
     return true;
 }
 
-int import_object_list(ParamList& params) {
-    return import_listed_objects(params[0].c_str(), params[1].c_str(), PBG2PBL_OPTIONS);
+std::string ascii_capitals(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
 }
 
-int import_object_list_any(ParamList& params) {
-    return import_listed_objects(params[0].c_str(), params[1].c_str(), PBG2PBL_ANY_OPTIONS);
+// Windows lists a folder's names compared as capitals.
+bool before_in_name_order(const std::string& a, const std::string& b) {
+    const std::string upper_a = ascii_capitals(a), upper_b = ascii_capitals(b);
+    return upper_a != upper_b ? upper_a < upper_b : a < b;
 }
 
 }  // namespace
 
-// The library named after the PBG file: its name with the last letter made
-// 'l' ("app.pbg" gives "app.pbl"), in the library directory.
 std::string object_list_library(std::string_view pbg_path, std::string_view library_directory) {
     std::string path(library_directory.empty() ? "." : library_directory);
     if (path.back() != '\\') path += '\\';
@@ -69,18 +64,11 @@ std::string object_list_library(std::string_view pbg_path, std::string_view libr
 }
 
 int read_object_list(const char* pbg_path, bool wide_edition, const char* library_directory,
-                     ObjectHandler handler, int options) {
-    if (platform::interrupted()) return 0;
-    // Opening prints nothing, so the file is named before any complaint about it.
-    print_msg("\t%s\n", pbg_path);
-    return walk_object_list(pbg_path, wide_edition, library_directory, handler, options);
-}
-
-int walk_object_list(const char* pbg_path, bool wide_edition, const char* library_directory,
-                     ObjectHandler handler, int options) {
+                     ObjectList& list) {
+    list.library_path = object_list_library(pbg_path, library_directory);
+    list.objects.clear();
     platform::TextFile file;
     if (!open_list_file(file, pbg_path, wide_edition, "can't open PBG file", "")) return 0;
-    const std::string library_path = object_list_library(pbg_path, library_directory);
     const std::string directory = object_directory(pbg_path);
 
     bool in_list = false;
@@ -91,27 +79,28 @@ int walk_object_list(const char* pbg_path, bool wide_edition, const char* librar
             continue;
         }
         if (equal_ignoring_case(line, OBJECTS_END)) break;
-        std::optional<std::string> object = listed_object(line);
-        if (!object) continue;
-        if (platform::interrupted()) return 0;
-        const std::string object_path = directory + *object;
-        if (!handler(object_path.c_str(), library_path.c_str(), options)) return 0;
+        if (std::optional<std::string> object = listed_object(line))
+            list.objects.push_back(directory + *object);
     }
     return 1;
 }
 
-int import_object(const char* object_path, const char* library_path, int options) {
-    return import_source_file(object_path, library_path, options);
+bool named_like_export_file(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || name.size() != dot + 4) return false;
+    const std::string extension = ascii_lowered(name.substr(dot + 1));
+    return extension.starts_with("sr") &&
+           ENTRY_TYPE_LETTERS.find(extension[2]) != std::string_view::npos;
 }
 
-int import_pbg2pbl_command(ParamList& params) {
-    if (!import_settings_accepted()) return 0;
-    return import_objects_in_order([&] { return for_each_file(import_object_list, params, 0); });
-}
-
-int import_pbg2pbl_any_command(ParamList& params) {
-    if (!import_settings_accepted()) return 0;
-    if (pass_over_missing_object_list(params[0].c_str())) return 1;
-    return import_objects_in_order(
-        [&] { return for_each_file(import_object_list_any, params, 0); });
+bool list_export_folder(const std::string& folder, std::vector<std::string>& objects) {
+    objects.clear();
+    std::vector<platform::FoundFile> found;
+    if (!platform::find_files((folder + "\\*").c_str(), found)) return false;
+    std::vector<std::string> names;
+    for (const platform::FoundFile& file : found)
+        if (!file.is_directory && named_like_export_file(file.name)) names.push_back(file.name);
+    std::sort(names.begin(), names.end(), before_in_name_order);
+    for (const std::string& name : names) objects.push_back(folder + "\\" + name);
+    return true;
 }

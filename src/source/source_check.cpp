@@ -11,6 +11,7 @@
 #include "source/export_file.h"
 #include "source/import.h"
 #include "source/line_ends.h"
+#include "source/list_location.h"
 #include "source/object_list.h"
 #include "source/unchanged_import.h"
 #include "source/wide_export_file.h"
@@ -69,35 +70,24 @@ void explain_lone_line_feeds(const std::string& path) {
         line == 1 ? "header" : "comment", path.c_str(), LINE_ENDS_VARIABLE);
 }
 
-// What one object-list check found; the walk itself always goes on.
-struct ObjectListCheck {
-    bool missing_ok = false;
+// Each object of `list` and the library they go into, as the import finds
+// them; `missing_ok` passes over missing ones as "any" does. The walk always
+// goes on, so that every fault is named.
+bool check_listed_objects(const ObjectList& list, bool missing_ok) {
     bool fine = true;
-    std::string missing_library;  // reported once per list
-};
-ObjectListCheck* object_list_check = nullptr;
-
-int check_listed_object(const char* object_path, const char* library_path, int) {
-    ObjectListCheck& check = *object_list_check;
-    const std::string library = library_path;
-    if (!checked_path_present(library)) {
-        if (check.missing_ok) return 1;
-        if (check.missing_library != library) {
-            check.missing_library = library;
-            fail("can't find library \"%s\".\n", library_path);
-            check.fine = false;
-        }
+    if (!list.objects.empty() && !checked_path_present(list.library_path)) {
+        // "any" passes over every object of a missing library unread.
+        if (missing_ok) return true;
+        fine = fail("can't find library \"%s\".\n", list.library_path.c_str());
     }
-    const std::string object = object_path;
-    if (!checked_path_present(object)) {
-        if (!check.missing_ok) {
-            fail("can't find file \"%s\".\n", object_path);
-            check.fine = false;
+    for (const std::string& object : list.objects) {
+        if (!checked_path_present(object)) {
+            if (!missing_ok) fine = fail("can't find file \"%s\".\n", object.c_str()) && fine;
+            continue;
         }
-        return 1;
+        if (platform::path_exists(object.c_str()) && !check_export_file(object)) fine = false;
     }
-    if (platform::path_exists(object_path) && !check_export_file(object)) check.fine = false;
-    return 1;
+    return fine;
 }
 
 int check_import_file(const std::string& path, void*) { return check_export_file(path); }
@@ -127,13 +117,27 @@ int check_object_list(const std::string& pbg_path, const std::string& library_di
     // "any" passes over a PBG file that is not there, as the run does.
     if (!platform::path_exists(pbg_path.c_str()) && (missing_ok || checked_path_present(pbg_path)))
         return 1;
-    ObjectListCheck check;
-    check.missing_ok = missing_ok;
-    object_list_check = &check;
-    int read = walk_object_list(pbg_path.c_str(), checked_wide_lists(), library_directory.c_str(),
-                                check_listed_object, 0);
-    object_list_check = nullptr;
-    return read && check.fine;
+    ObjectList list;
+    if (!read_object_list(pbg_path.c_str(), checked_wide_lists(), library_directory.c_str(), list))
+        return 0;
+    return check_listed_objects(list, missing_ok) ? 1 : 0;
+}
+
+int check_located_list(const ListLocation& location, const std::string& library_directory,
+                       bool missing_ok) {
+    if (location.place == ListPlace::PBG_FILE || location.place == ListPlace::FOLDER_PBG)
+        return check_object_list(location.list, library_directory, missing_ok);
+    if (location.place != ListPlace::FOLDER_FILES) {
+        // Made by an earlier line: what it holds cannot be known.
+        if (missing_ok || checked_path_present(location.pbg_beside)) return 1;
+        return report_list_not_found(location, false) ? 1 : 0;
+    }
+    ObjectList list;
+    list.library_path = object_list_library(location.pbg_beside, library_directory);
+    if (!list_export_folder(location.folder, list.objects))
+        return fail("can't list folder \"%s\": %s\n", location.folder.c_str(),
+                    platform::last_error_text().c_str());
+    return check_listed_objects(list, missing_ok) ? 1 : 0;
 }
 
 int import_check(ParamList& params) {

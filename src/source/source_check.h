@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/params.h"
+#include "source/list_location.h"
 
 // import and import move PATTERN, LIBRARY
 int import_check(ParamList& params);
@@ -27,3 +28,9 @@ int check_export_file(const std::string& path);
 // when nothing was found wrong.
 int check_object_list(const std::string& pbg_path, const std::string& library_directory,
                       bool missing_ok);
+
+// The list that `location` found for a library of `library_directory`, as
+// the target import reads it; a location without a list fails as the run
+// fails (not under `missing_ok`).
+int check_located_list(const ListLocation& location, const std::string& library_directory,
+                       bool missing_ok);

@@ -10,8 +10,8 @@
 #include "platform/platform.h"
 #include "source/ancestry_order.h"
 #include "source/import.h"
+#include "source/list_location.h"
 #include "source/listed_import.h"
-#include "source/object_list.h"
 #include "source/source_check.h"
 #include "source/unchanged_import.h"
 #include "target/target_file.h"
@@ -27,7 +27,7 @@ struct AppSettings {
 // What "target import" hands to each library of the list.
 struct TargetImport {
     std::string source_directory;  // without a trailing separator
-    int options;                   // import options of the objects
+    ListedImport run;
 };
 
 // An application name longer than this is refused.
@@ -68,13 +68,6 @@ int take_application_library(AppSettings& settings, const std::string& value,
     return 1;
 }
 
-// The PBG file of a library is named like it, with a g for the last letter.
-std::string object_list_path(const std::string& source_directory, const std::string& library) {
-    std::string path = join_path(source_directory, library);
-    path.back() = 'g';
-    return path;
-}
-
 // The directory that holds the library, without its separator.
 std::string library_directory(const std::string& target_directory, const std::string& library) {
     std::string path = join_path(target_directory, library);
@@ -111,25 +104,30 @@ int take_target_application(int keyword, const std::string& value,
 }
 
 // "liblist" values ending in ".pbl": imports the objects of the library's
-// PBG file in the TargetImport's source directory.
+// list, found in the TargetImport's source directory.
 int import_target_library(int keyword, const std::string& value,
                           const std::string& target_directory, void* user_data) {
     if (keyword != KEYWORD_LIBLIST) return 1;
     if (!ends_with_ignoring_case(value, ".pbl")) return 1;
-    const TargetImport& import = *static_cast<const TargetImport*>(user_data);
-    std::string pbg_path = object_list_path(import.source_directory, value);
-    std::string directory = library_directory(target_directory, value);
-    return import_listed_objects(pbg_path.c_str(), directory.c_str(), import.options) ? 1 : 0;
+    TargetImport& import = *static_cast<TargetImport*>(user_data);
+    const ListLocation location = locate_object_list(import.source_directory, value);
+    return import_located_list(import.run, location, library_directory(target_directory, value));
+}
+
+// A wrong source directory must not end OK with every library empty.
+int fail_without_lists(const std::string& source_directory) {
+    return fail("no object list found in \"%s\" for any library of the target\n",
+                source_directory.c_str());
 }
 
 int run_target_import(ParamList& params, int options) {
     if (!import_settings_accepted()) return 0;
     strip_trailing_separator(params[1]);
-    TargetImport import{params[1], options};
-    return import_objects_in_order([&] {
-        return read_target_file(params[0], session_is_wide(), import_target_library, &import) ? 1
-                                                                                              : 0;
-    });
+    TargetImport import{params[1], listed_import(options)};
+    if (!read_target_file(params[0], session_is_wide(), import_target_library, &import)) return 0;
+    if (import.run.libraries > 0 && !import.run.found_list)
+        return fail_without_lists(import.source_directory);
+    return finish_ordered_imports(import.run.order);
 }
 
 }  // namespace
@@ -176,6 +174,8 @@ struct TargetCheck {
     bool fine = true;
     std::string source_directory;  // target import's
     bool missing_ok = false;       // target import any's
+    int libraries = 0;             // target import's libraries looked at
+    int lists_found = 0;           // and their lists found
 };
 
 int note_target_library(int keyword, const std::string& value,
@@ -210,9 +210,12 @@ int check_target_import(int keyword, const std::string& value,
                         const std::string& target_directory, void* user_data) {
     if (keyword != KEYWORD_LIBLIST || !ends_with_ignoring_case(value, ".pbl")) return 1;
     TargetCheck& check = *static_cast<TargetCheck*>(user_data);
-    std::string pbg_path = object_list_path(check.source_directory, value);
-    std::string directory = library_directory(target_directory, value);
-    if (!check_object_list(pbg_path, directory, check.missing_ok)) check.fine = false;
+    const ListLocation location = locate_object_list(check.source_directory, value);
+    ++check.libraries;
+    if (list_found(location) || checked_path_present(location.pbg_beside)) ++check.lists_found;
+    if (!check_located_list(location, library_directory(target_directory, value),
+                            check.missing_ok))
+        check.fine = false;
     return 1;
 }
 
@@ -226,7 +229,10 @@ int target_import_check_with(ParamList& params, bool missing_ok) {
     TargetCheck check;
     check.source_directory = params[1];
     check.missing_ok = missing_ok;
-    return run_target_check(params[0], check_target_import, check);
+    if (!run_target_check(params[0], check_target_import, check)) return 0;
+    if (check.libraries > 0 && check.lists_found == 0)
+        return fail_without_lists(check.source_directory);
+    return 1;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Reading PBG object lists: which lines name objects, and the paths handed
-// to the handler.
+// Reading object lists: which lines of a PBG file name objects, the paths
+// it gives, and the export files of a folder in name order.
 #include "source/object_list.h"
 
 #include <gtest/gtest.h>
@@ -14,26 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Call {
-    std::string object_path;
-    std::string library_path;
-    int options;
-    bool operator==(const Call&) const = default;
-};
-
-std::vector<Call> calls;
-int stop_at_call = 0;  // the handler fails on this call (1-based); 0: never
-
-int record_call(const char* object_path, const char* library_path, int options) {
-    calls.push_back({object_path, library_path, options});
-    return static_cast<int>(calls.size()) == stop_at_call ? 0 : 1;
-}
-
 class ObjectListTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        calls.clear();
-        stop_at_call = 0;
         dir_ = fs::temp_directory_path() /
                ("tarvik_object_list_" + std::to_string(std::random_device{}()));
         fs::create_directories(dir_);
@@ -50,11 +33,11 @@ protected:
         return path.string();
     }
 
-    // The file names of the objects the handler received.
-    static std::vector<std::string> objects() {
+    // The file names of the objects listed.
+    static std::vector<std::string> objects(const ObjectList& list) {
         std::vector<std::string> names;
-        for (const Call& call : calls)
-            names.push_back(call.object_path.substr(call.object_path.find_last_of("\\/") + 1));
+        for (const std::string& object : list.objects)
+            names.push_back(object.substr(object.find_last_of("\\/") + 1));
         return names;
     }
 
@@ -78,43 +61,37 @@ TEST_F(ObjectListTest, ListsTheQuotedFileNamesBetweenTheMarkers) {
         "@end ;\r\n"                                     // inner spacing: not the end
         "\t@END;  \r\n"
         "\"after.srw\";\r\n");
-    ASSERT_EQ(read_object_list(path.c_str(), false, "libs", record_call, 12), 1);
-    EXPECT_EQ(objects(), (std::vector<std::string>{"w_main.srw", "n_one.sru", "plain.srf",
-                                                   "\xe9t\xe9.srd"}));
-    for (const Call& call : calls) {
-        EXPECT_EQ(call.library_path, "libs\\app.pbl");
-        EXPECT_EQ(call.options, 12);
-    }
+    ObjectList list;
+    ASSERT_EQ(read_object_list(path.c_str(), false, "libs", list), 1);
+    EXPECT_EQ(objects(list), (std::vector<std::string>{"w_main.srw", "n_one.sru", "plain.srf",
+                                                       "\xe9t\xe9.srd"}));
+    EXPECT_EQ(list.library_path, "libs\\app.pbl");
 }
 
 TEST_F(ObjectListTest, WithoutBeginNothingIsListedAndWithoutEndTheFileEnds) {
     std::string no_begin = pbg("\"a.srw\"\n@begin Object\n\"b.srw\"\n", "x.pbg");
-    EXPECT_EQ(read_object_list(no_begin.c_str(), false, "", record_call, 4), 1);
-    EXPECT_TRUE(calls.empty());
+    ObjectList list;
+    EXPECT_EQ(read_object_list(no_begin.c_str(), false, "", list), 1);
+    EXPECT_TRUE(list.objects.empty());
 
     std::string no_end = pbg("@begin Objects\n\"a.srw\"\n\"b.srw\"", "y.pbg");
-    EXPECT_EQ(read_object_list(no_end.c_str(), false, "", record_call, 4), 1);
-    EXPECT_EQ(objects(), (std::vector<std::string>{"a.srw", "b.srw"}));
+    EXPECT_EQ(read_object_list(no_end.c_str(), false, "", list), 1);
+    EXPECT_EQ(objects(list), (std::vector<std::string>{"a.srw", "b.srw"}));
 }
 
 // A line ends at a NUL byte, as it does for the C library's string functions.
 TEST_F(ObjectListTest, ANulByteEndsALine) {
     std::string path = pbg(std::string("@begin Objects\n\"a.srw\0\"\n\"b\0.srw\"\n", 33));
-    EXPECT_EQ(read_object_list(path.c_str(), false, "", record_call, 4), 1);
-    EXPECT_TRUE(calls.empty());
-}
-
-TEST_F(ObjectListTest, AFailingHandlerStopsTheList) {
-    std::string path = pbg("@begin Objects\n\"a.srw\"\n\"b.srw\"\n\"c.srw\"\n@end;\n");
-    stop_at_call = 2;
-    EXPECT_EQ(read_object_list(path.c_str(), false, "", record_call, 4), 0);
-    EXPECT_EQ(objects(), (std::vector<std::string>{"a.srw", "b.srw"}));
+    ObjectList list;
+    EXPECT_EQ(read_object_list(path.c_str(), false, "", list), 1);
+    EXPECT_TRUE(list.objects.empty());
 }
 
 TEST_F(ObjectListTest, AFileThatCannotBeOpenedFails) {
     const std::string missing = (dir_ / "missing.pbg").string();
-    EXPECT_EQ(read_object_list(missing.c_str(), false, "", record_call, 4), 0);
-    EXPECT_TRUE(calls.empty());
+    ObjectList list;
+    EXPECT_EQ(read_object_list(missing.c_str(), false, "", list), 0);
+    EXPECT_TRUE(list.objects.empty());
 }
 
 // A line of more than 4095 characters is read as several: a quote at the
@@ -122,8 +99,9 @@ TEST_F(ObjectListTest, AFileThatCannotBeOpenedFails) {
 TEST_F(ObjectListTest, LongLinesAreReadInPieces) {
     std::string path = pbg("@begin Objects\n" + std::string(4095, ' ') + "\"piece.srw\"\n" +
                            std::string(5000, 'x') + "\n\"next.srw\"\n");
-    EXPECT_EQ(read_object_list(path.c_str(), false, "", record_call, 4), 1);
-    EXPECT_EQ(objects(), (std::vector<std::string>{"piece.srw", "next.srw"}));
+    ObjectList list;
+    EXPECT_EQ(read_object_list(path.c_str(), false, "", list), 1);
+    EXPECT_EQ(objects(list), (std::vector<std::string>{"piece.srw", "next.srw"}));
 }
 
 TEST(ObjectListPaths, TheLibraryIsNamedAfterThePbgFileInTheLibraryDirectory) {
@@ -142,8 +120,7 @@ TEST(ObjectListPaths, TheLibraryIsNamedAfterThePbgFileInTheLibraryDirectory) {
         {"src/app.txt", "libs", "libs\\app.txl", "src/o.srw"},
     };
     for (const Case& c : cases) {
-        calls.clear();
-        stop_at_call = 0;
+        ObjectList list;
         // The reader opens the file first; a missing one names no paths,
         // so the file is made where the case puts it.
         fs::path base = fs::temp_directory_path() /
@@ -158,13 +135,32 @@ TEST(ObjectListPaths, TheLibraryIsNamedAfterThePbgFileInTheLibraryDirectory) {
                                    ? fs::path(".")
                                    : fs::path(on_disk).parent_path());
         std::ofstream(on_disk, std::ios::binary) << "@begin Objects\n\"x\\o.srw\"\n";
-        EXPECT_EQ(read_object_list(c.pbg_path, false, c.library_directory, record_call, 4), 1);
+        EXPECT_EQ(read_object_list(c.pbg_path, false, c.library_directory, list), 1);
         fs::current_path(saved);
         fs::remove_all(base);
-        ASSERT_EQ(calls.size(), 1u) << c.pbg_path;
-        EXPECT_EQ(calls[0].library_path, c.library_path) << c.pbg_path;
-        EXPECT_EQ(calls[0].object_path, c.object_path) << c.pbg_path;
+        ASSERT_EQ(list.objects.size(), 1u) << c.pbg_path;
+        EXPECT_EQ(list.library_path, c.library_path) << c.pbg_path;
+        EXPECT_EQ(list.objects[0], c.object_path) << c.pbg_path;
     }
+}
+
+// A folder's list: its export files only, whatever the letter case of the
+// extension, in the order Windows lists names (compared as capitals).
+TEST_F(ObjectListTest, AFoldersExportFilesAreItsListInNameOrder) {
+    for (const char* name : {"w_b.srw", "D_a.SRD", "n_c.sru", "app.pbg", "notes.txt", "x.sr",
+                             "y.srz", "_first.srs", "Z.srf"})
+        std::ofstream(dir_ / name) << "x";
+    fs::create_directories(dir_ / "sub.srw");
+    std::vector<std::string> objects;
+    ASSERT_TRUE(list_export_folder(dir_.string(), objects));
+    std::vector<std::string> names;
+    for (const std::string& object : objects) {
+        EXPECT_EQ(object.substr(0, dir_.string().size() + 1), dir_.string() + "\\");
+        names.push_back(object.substr(dir_.string().size() + 1));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"D_a.SRD", "n_c.sru", "w_b.srw", "Z.srf",
+                                               "_first.srs"}));
+    EXPECT_FALSE(list_export_folder((dir_ / "missing").string(), objects));
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+// Where the object list of a target's library is kept. Beside the
+// libraries' sources as a PBG file named like the library, or, as the
+// IDE keeps a workspace under source control, in a folder of its own:
+// the library's path with ".src" added, under the source directory
+// (ws_objects\app.pbl.src\ for app.pbl), holding the export files and,
+// in most versions, the PBG file app.pbg.
+#pragma once
+
+#include <string>
+
+enum class ListPlace {
+    PBG_FILE,        // SOURCE\VALUE with its last letter made 'g'
+    FOLDER_PBG,      // the folder's own PBG file
+    FOLDER_FILES,    // the folder's export files are the list
+    NOWHERE,         // neither the PBG file nor the folder
+    NOT_A_FOLDER,    // what stands where the folder would be is a file
+    PBG_NOT_A_FILE,  // what stands where the folder's PBG file would be is a folder
+    EMPTY_FOLDER,    // a folder without PBG file or export files
+};
+
+struct ListLocation {
+    ListPlace place = ListPlace::NOWHERE;
+    std::string pbg_beside;  // the PBG file beside the sources, looked for first
+    std::string folder;      // the folder looked for next, ".." parts folded
+    std::string list;        // what the log names: the PBG file read, or the folder
+};
+
+// Where the list of the library `value` (as the target file names it) is
+// found under `source_directory`, looked at in that order.
+ListLocation locate_object_list(const std::string& source_directory, const std::string& value);
+
+// Whether a list was found to read.
+bool list_found(const ListLocation& location);
+
+// Says why no list is read for the location (one of the places that are
+// not found): with `missing_ok`, as one line that passes the library over,
+// giving true; otherwise as a failure naming what was looked at, giving false.
+bool report_list_not_found(const ListLocation& location, bool missing_ok);
