@@ -316,6 +316,8 @@ def expected_back(data, wide):
 
 
 def check_export(args, root, values, files, wide):
+    for value in values:
+        os.makedirs(ws_folder(os.path.join(root, "back"), value))
     code, output, _ = run(args, root, export_lines(values, "back\\ws_objects"),
                           ["TARVIK_EXPORT_DIRECTORY=make", "TARVIK_EXPORT_ENCODING=utf8"])
     if not ended_ok(code, output):
@@ -343,7 +345,7 @@ def check_export(args, root, values, files, wide):
 
 def check(args, corpus, root):
     wide = args.wide
-    values, files = lay_out_workspace(corpus, root, wide)
+    values, files = lay_out_workspace(corpus, root, wide, pbd=None)
     entries = sum(len(names) for names in files.values())
     problems = check_build(args, root, entries)
     if not problems:
