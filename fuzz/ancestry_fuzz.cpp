@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "source/ancestry.h"
+#include "entries/ancestry.h"
 
 namespace {
 

@@ -198,7 +198,7 @@ Outcome import_entry(Session& session, const char* library, const char* entry_na
     if (!check_import_arguments(entry_name, entry_type, comment, source, source_length, outcome)) {
         return outcome;
     }
-    Library* image = open_library(session, library, outcome);
+    Library* image = open_library_to_write(session, library, outcome);
     if (image == nullptr) return outcome;
     Entry entry = entry_to_import(*image, entry_name, entry_type, comment, source, source_length);
     std::vector<AncestorUse> undefined;
@@ -216,7 +216,7 @@ Outcome regenerate_entry(Session& session, const char* library, const char* entr
                          std::int32_t entry_type, CompileCallback callback, void* user_data) {
     Outcome outcome;
     if (!check_entry_arguments(entry_name, entry_type, outcome)) return outcome;
-    Library* image = open_library(session, library, outcome);
+    Library* image = open_library_to_write(session, library, outcome);
     if (image == nullptr) return outcome;
     const EntryKey key = entry_key(entry_name, entry_type);
     const Entry* entry = find_entry(*image, key);

@@ -168,7 +168,7 @@ Outcome copy_entry(Session& session, const char* source_library, const char* des
     if (source == nullptr) return outcome;
     const std::vector<Entry> copies = entries_to_copy(*source, entry_key(entry_name, entry_type));
     if (copies.empty()) return entry_not_found(entry_name, entry_type, source_library);
-    Library* destination = open_library(session, destination_library, outcome);
+    Library* destination = open_library_to_write(session, destination_library, outcome);
     if (destination == nullptr) return outcome;
     for (const Entry& entry : copies) {
         if (store_entry(*destination, entry) != RESULT_OK) {
@@ -182,7 +182,7 @@ Outcome delete_entry(Session& session, const char* library, const char* entry_na
                      std::int32_t entry_type) {
     Outcome outcome;
     if (!check_entry_arguments(entry_name, entry_type, outcome)) return outcome;
-    Library* image = open_library(session, library, outcome);
+    Library* image = open_library_to_write(session, library, outcome);
     if (image == nullptr) return outcome;
     const EntryKey key = entry_key(entry_name, entry_type);
     if (find_entry(*image, key) == nullptr) return entry_not_found(entry_name, entry_type, library);

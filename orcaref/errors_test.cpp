@@ -162,6 +162,39 @@ TEST_F(Errors, AForeignFileIsNeverRewritten) {
     EXPECT_EQ(read_file("foreign.pbl"), before);
 }
 
+// The vendor's PBDs in a list: read as holding nothing, refused as before by
+// every call that would change them or write from them.
+TEST_F(Errors, AForeignDynamicLibraryIsReadEmptyAndNeverWritten) {
+    for (const char* name : {"vendor.pbd", "VENDOR.PBD", "native.Dll", "empty.pbd"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = std::string(name) == "empty.pbd" ? "" : "HDR*\x01\x02 compiled";
+        write_file(name, bytes);
+        ASSERT_EQ(set_list({"a.pbl", name}), 0);
+        EXPECT_EQ(PBORCA_LibraryDirectory(session_, name, nullptr, 0, nullptr, nullptr), 0);
+        EXPECT_TRUE(listing(name).empty());
+        EXPECT_EQ(exported(name, "w_main", 7), "<-3>");
+        EXPECT_EQ(PBORCA_ApplicationRebuild(session_, 0, nullptr, nullptr), 0);
+
+        const std::string refused = "\"" + std::string(name) + "\" is not an orcaref library";
+        const std::function<std::int32_t()> writes[] = {
+            [&] { return import(name, "x", 7, "x"); },
+            [&] { return PBORCA_CompileEntryRegenerate(session_, name, "x", 7, nullptr, nullptr); },
+            [&] { return PBORCA_LibraryEntryDelete(session_, name, "x", 7); },
+            [&] { return PBORCA_LibraryEntryCopy(session_, "a.pbl", name, "w_main", 7); },
+            [&] { return PBORCA_DynamicLibraryCreate(session_, name, nullptr, 0); },
+        };
+        for (const auto& write : writes) {
+            EXPECT_EQ(write(), -8);
+            EXPECT_EQ(error_text(), refused);
+        }
+        EXPECT_EQ(create(name), -5);
+        EXPECT_EQ(read_file(name), bytes);
+    }
+    // Its classes are unknown to orcaref: nothing compiles against them.
+    EXPECT_EQ(import("a.pbl", "w_x", 7, window_source("w_x", "u_from_vendor")), -11);
+    EXPECT_EQ(PBORCA_LibraryDirectory(session_, "foreign.pbl", nullptr, 0, nullptr, nullptr), -8);
+}
+
 TEST_F(Errors, ErrorTextIsCutToTheCallersBuffer) {
     ASSERT_EQ(PBORCA_LibraryEntryDelete(session_, "a.pbl", "w_gone", 7), -3);
     char buffer[6] = "zzzzz";

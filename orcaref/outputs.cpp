@@ -167,7 +167,7 @@ std::string executable_manifest(const Session& session, const char* icon, const 
 Outcome create_dynamic_library(Session& session, const char* library, const char* pbr_file,
                                std::int32_t flags) {
     Outcome outcome;
-    const Library* image = open_library(session, library, outcome);
+    const Library* image = open_library_to_write(session, library, outcome);
     if (image == nullptr) return outcome;
     if (const Entry* entry = first_uncompiled(*image)) {
         return failure(RESULT_COMPILE_ERROR, entry_words(entry->name, entry->type) +

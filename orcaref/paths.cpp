@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/platform.h"
+#include "text.h"
 
 namespace orcaref {
 
@@ -60,6 +61,12 @@ std::string with_extension(const std::string& path, const char* extension) {
     const std::size_t dot = path.rfind('.');
     const bool has_extension = dot != std::string::npos && dot > name_start;
     return (has_extension ? path.substr(0, dot) : path) + extension;
+}
+
+bool names_dynamic_library(std::string_view path) {
+    if (path.size() < 4) return false;
+    const std::string extension = fold_case(path.substr(path.size() - 4));
+    return extension == ".pbd" || extension == ".dll";
 }
 
 }  // namespace orcaref

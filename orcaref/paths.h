@@ -20,5 +20,8 @@ std::string folder_part(std::string_view path);
 // The same directory and base name with `extension` (".pbd") in place of the
 // last extension.
 std::string with_extension(const std::string& path, const char* extension);
+// Whether the file name ends in ".pbd" or ".dll", in any letter case: the
+// names of dynamic libraries, the vendor's as well as those orcaref writes.
+bool names_dynamic_library(std::string_view path);
 
 }  // namespace orcaref

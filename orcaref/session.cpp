@@ -24,13 +24,15 @@ SessionRegistry& registry() {
 OrcaHandle handle_of(const Session* session) { return reinterpret_cast<OrcaHandle>(session); }
 
 Outcome library_failure(std::int32_t code, const NamedLibrary& library) {
-    if (code == RESULT_NOT_A_LIBRARY) {
-        return failure(code, quoted(library.given) + " is not an orcaref library");
-    }
+    if (code == RESULT_NOT_A_LIBRARY) return not_an_orcaref_library(library.given);
     return library_not_found(library.given, library.path);
 }
 
 }  // namespace
+
+Outcome not_an_orcaref_library(const std::string& given) {
+    return failure(RESULT_NOT_A_LIBRARY, quoted(given) + " is not an orcaref library");
+}
 
 Outcome library_not_found(const std::string& given, const std::string& path) {
     if (is_directory(path)) {
@@ -127,6 +129,13 @@ Library* open_library(Session& session, const char* given, Outcome& outcome) {
     NamedLibrary named;
     if (!name_library(given, named, outcome)) return nullptr;
     return open_named_library(session, named, outcome);
+}
+
+Library* open_library_to_write(Session& session, const char* given, Outcome& outcome) {
+    Library* image = open_library(session, given, outcome);
+    if (image == nullptr || !image->foreign) return image;
+    outcome = not_an_orcaref_library(given);
+    return nullptr;
 }
 
 bool in_library_list(const Session& session, const std::string& path) {

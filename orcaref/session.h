@@ -45,6 +45,9 @@ Session* find_session(OrcaHandle handle);
 // call: the first time the call needs the library, and again only after a
 // write of the call that could not confirm its own result.
 Library* open_library(Session& session, const char* given, Outcome& outcome);
+// The same for a call that changes the library or writes from it: a foreign
+// dynamic library is refused (-8), as any file not of orcaref's making is.
+Library* open_library_to_write(Session& session, const char* given, Outcome& outcome);
 // The same for a library the session already named and resolved.
 Library* open_named_library(Session& session, const NamedLibrary& library, Outcome& outcome);
 // Resolves `given` in the file system's spelling; false with the outcome
@@ -55,6 +58,7 @@ bool resolve_given_path(const char* given, std::string& path, Outcome& outcome);
 // -2 for a library that is no file: not found, or a folder where the file
 // should be.
 Outcome library_not_found(const std::string& given, const std::string& path);
+Outcome not_an_orcaref_library(const std::string& given);
 
 // Is `path` one of the libraries of the session's list?
 bool in_library_list(const Session& session, const std::string& path);

@@ -10,6 +10,7 @@
 #include <random>
 #include <system_error>
 
+#include "paths.h"
 #include "results.h"
 #include "text.h"
 
@@ -333,6 +334,14 @@ std::uint64_t new_generation() {
     return static_cast<std::uint64_t>(now) ^ noise;
 }
 
+// Its image stays empty for as long as the file is as it was seen.
+void take_as_foreign(Library& library, const FileStamp& stamp) {
+    library.foreign = true;
+    library.stamp = stamp;
+    library.valid_end = stamp.size;
+    library.loaded = true;
+}
+
 std::int32_t reload(Library& library, const FileStamp& stamp) {
     FilePtr file = open_file(library.path, "rb");
     if (!file) {
@@ -342,7 +351,9 @@ std::int32_t reload(Library& library, const FileStamp& stamp) {
     std::uint64_t generation = 0;
     if (!read_generation(file.get(), generation)) {
         forget_contents(library);
-        return RESULT_NOT_A_LIBRARY;
+        if (!names_dynamic_library(library.path)) return RESULT_NOT_A_LIBRARY;
+        take_as_foreign(library, stamp);
+        return RESULT_OK;
     }
     // The same file, same generation and no shrinking: it only grew, so only
     // the new records need reading.
@@ -391,7 +402,7 @@ void take_own_change(Library& library) {
 }
 
 std::int32_t append_record(Library& library, const Record& record) {
-    if (!drop_torn_tail(library)) return RESULT_WRITE_FAILED;
+    if (library.foreign || !drop_torn_tail(library)) return RESULT_WRITE_FAILED;
     const std::string framed = frame_record(record);
     if (!append_bytes(library.path, framed)) {
         library.loaded = false;  // whatever reached the file is read back next time

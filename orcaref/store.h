@@ -39,6 +39,9 @@ using FileStamp = platform::FileStamp;
 struct Library {
     std::string path;  // resolved, the library's identity
     bool loaded = false;
+    // A dynamic library orcaref did not make (the vendor's PBD in a list):
+    // it is read as holding nothing and is never written.
+    bool foreign = false;
     std::uint64_t generation = 0;  // changes whenever the file is rewritten whole
     FileStamp stamp;               // of the file as last read
     std::uint64_t valid_end = 0;   // end of the last intact record
@@ -60,8 +63,10 @@ struct Library {
 // RESULT_WRITE_FAILED with `error` set to the system's reason when it gave one.
 std::int32_t create_library_file(const std::string& path, std::string_view comment,
                                  std::error_code& error);
-// RESULT_OK, RESULT_NO_LIBRARY or RESULT_NOT_A_LIBRARY. Must run right before
-// any change, so a torn tail is known and the image matches the file.
+// RESULT_OK, RESULT_NO_LIBRARY or RESULT_NOT_A_LIBRARY; RESULT_OK with
+// `foreign` set for a file named as a dynamic library that is not orcaref's.
+// Must run right before any change, so a torn tail is known and the image
+// matches the file.
 std::int32_t refresh_library(Library& library);
 
 // RESULT_OK or RESULT_WRITE_FAILED.

@@ -10,13 +10,14 @@
 #include "engine/messages.h"
 #include "engine/text.h"
 #include "engine/utility_commands.h"
+#include "entries/entry_order.h"
 #include "entries/entries_check.h"
 #include "entries/library_commands.h"
 #include "entries/regenerate.h"
+#include "entries/run_changes.h"
 #include "orca/binding.h"
 #include "orca/session.h"
 #include "orca/session_commands.h"
-#include "source/ancestry_order.h"
 #include "source/export.h"
 #include "source/import.h"
 #include "source/line_ends.h"
@@ -117,6 +118,9 @@ constexpr VariableEntry VARIABLES[] = {
      "Order of imports and regenerateall: as listed, or each object after its ancestor"},
     {REGENERATEALL_VARIABLE, "lenient|strict", "lenient",
      "Whether regenerateall fails, naming them, when entries never compile"},
+    {REGENERATE_VARIABLE, "all|affected", "all",
+     "What regenerateall regenerates: every entry, or what this run's imports changed "
+     "and what names it"},
 };
 
 constexpr bool checks_follow_commands() {

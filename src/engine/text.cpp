@@ -79,10 +79,7 @@ std::vector<std::string_view> path_parts(std::string_view path) {
     return parts;
 }
 
-// A part that a ".." cannot take away: a drive, or a ".." kept at the start.
-bool stays(std::string_view part) {
-    return part == ".." || (part.size() == 2 && part[1] == ':');
-}
+bool is_drive(std::string_view part) { return part.size() == 2 && part[1] == ':'; }
 
 }  // namespace
 
@@ -94,12 +91,13 @@ std::string fold_dot_parts(std::string_view path) {
     std::vector<std::string_view> kept;
     for (std::string_view part : parts) {
         if (part == ".") continue;
-        if (part == ".." && !kept.empty() && !stays(kept.back())) {
-            kept.pop_back();
-            continue;
+        if (part != "..") {
+            kept.push_back(part);
+        } else if (!kept.empty() && kept.back() != "..") {
+            if (!is_drive(kept.back())) kept.pop_back();  // nothing above a drive's root
+        } else if (leading == 0) {
+            kept.push_back(part);  // above a relative path's start
         }
-        if (part == ".." && leading > 0) continue;  // nothing above the root
-        kept.push_back(part);
     }
     std::string folded(path.substr(0, leading));
     for (std::size_t i = 0; i < kept.size(); ++i) {
@@ -107,4 +105,15 @@ std::string fold_dot_parts(std::string_view path) {
         folded += kept[i];
     }
     return folded.empty() ? "." : folded;
+}
+
+bool is_absolute_path(std::string_view path) {
+    if (!path.empty() && is_separator(path[0])) return true;
+    if (path.size() < 3) return false;
+    const char drive = ascii_lower(path[0]);
+    return drive >= 'a' && drive <= 'z' && path[1] == ':' && is_separator(path[2]);
+}
+
+bool names_dynamic_library(const std::string& path) {
+    return ends_with_ignoring_case(path, ".pbd") || ends_with_ignoring_case(path, ".dll");
 }

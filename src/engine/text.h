@@ -46,3 +46,13 @@ bool ends_with_ignoring_case(const std::string& text, const char* suffix);
 // (a ".." takes away the part before it, whether that exists or not),
 // joined with backslashes; `path` as it stands when it has no ".." part.
 std::string fold_dot_parts(std::string_view path);
+
+// Whether `path` is absolute in either system's spelling: a drive letter
+// with its separator ("C:\x", "C:/x"), a UNC path ("\\server\x") or any
+// other leading '\' or '/'. Told from the text alone, alike on every system,
+// since a file written on one system names paths of the other.
+bool is_absolute_path(std::string_view path);
+
+// Whether `path` names a dynamic library (".pbd" or ".dll", in any letter
+// case): compiled objects without their source.
+bool names_dynamic_library(const std::string& path);

@@ -40,8 +40,8 @@ int delete_item_check(ParamList& params) {
 int delete_duplex_check(ParamList& params) { return check_library(params[0]); }
 
 int regenerate_all_check(ParamList&) {
-    bool strict = false;
-    return regenerate_all_settings_accepted(strict) ? 1 : 0;
+    bool strict = false, affected = false;
+    return regenerate_all_settings_accepted(strict, affected) ? 1 : 0;
 }
 
 int regenerate_check(ParamList& params) {

@@ -3,18 +3,26 @@
 #include <algorithm>
 #include <cstdint>
 #include <forward_list>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/choice.h"
 #include "engine/messages.h"
+#include "engine/text.h"
 #include "entries/entry_types.h"
+#include "entries/run_changes.h"
 #include "entries/selection.h"
 #include "orca/binding.h"
 #include "orca/calls.h"
 #include "orca/session.h"
 #include "platform/platform.h"
-#include "source/ancestry_order.h"
+#include "engine/text.h"
+#include "entries/affected.h"
+#include "entries/ancestry.h"
+#include "entries/entry_order.h"
+#include "entries/entry_source.h"
 
 namespace {
 
@@ -37,7 +45,10 @@ struct RegenerateAllRun {
     const std::string* library = nullptr;  // the library being listed
     std::forward_list<RetryItem> retry_list;
     bool failed = false;
-    bool strict = false;  // TARVIK_REGENERATEALL=strict: what never compiled fails the command
+    bool strict = false;    // TARVIK_REGENERATEALL=strict: what never compiled fails the command
+    bool affected = false;  // TARVIK_REGENERATE=affected
+    bool nothing_changed = false;        // so nothing is regenerated
+    std::vector<std::string> libraries;  // full paths of those listed, under affected
 };
 
 // An entry of the library list, noted before any is regenerated.
@@ -48,7 +59,8 @@ struct ListedEntry {
 };
 
 struct EntryListing {
-    const std::string* library = nullptr;  // the library being listed
+    const std::string* library = nullptr;       // the library being listed
+    std::vector<const std::string*> libraries;  // those listed, in list order
     std::vector<ListedEntry> entries;
 };
 
@@ -123,15 +135,27 @@ bool regenerate_all_entry(const DirEntry& entry, void* user_data) {
     return regenerate_first_time(run, run.library, entry.name, entry.entry_type);
 }
 
+// A dynamic library holds compiled objects without their source: there is
+// nothing in it to regenerate, and its entries are no application's own.
+bool passed_over_as_dynamic(const LibListEntry& library) {
+    if (!names_dynamic_library(library.library_path)) return false;
+    print_msg("\tpassed over \"%s\": a dynamic library holds no source\n",
+              library.library_path.c_str());
+    return true;
+}
+
 bool note_listed_entry(const DirEntry& entry, void* user_data) {
     auto& listing = *static_cast<EntryListing*>(user_data);
     listing.entries.push_back({listing.library, entry.name, entry.entry_type});
     return !platform::interrupted();
 }
 
+// Every entry of every library of the list, before any is regenerated.
 bool list_every_entry(EntryListing& listing) {
     for (const LibListEntry& library : session_state.library_list) {
+        if (passed_over_as_dynamic(library)) continue;
         listing.library = &library.library_path;
+        listing.libraries.push_back(&library.library_path);
         if (!orca_succeeded(orca_library_directory(library.library_path.c_str(), note_listed_entry,
                                                    &listing)) ||
             platform::interrupted())
@@ -158,12 +182,138 @@ bool first_pass_in_ancestry_order(RegenerateAllRun& run) {
     return true;
 }
 
+// The full path by which the imports know a library of the list.
+std::string imports_name_of(const std::string& library) {
+    std::string full = platform::full_path(library.c_str());
+    return full.empty() ? library : full;
+}
+
+constexpr std::int32_t APPLICATION_TYPE = 0;
+
+// What changed among the listed entries, and what changed that the list no
+// longer holds (deleted, or of a library the list has no more of).
+struct ListedChanges {
+    std::map<const std::string*, std::string> full_paths;  // of the listed libraries
+    std::vector<std::size_t> changed;                      // indexes into the listing
+    std::vector<NamedEntry> gone;
+};
+
+ListedChanges listed_changes(const EntryListing& listing) {
+    ListedChanges changes;
+    std::map<const std::string*, std::set<std::pair<std::string, std::int32_t>>> pending;
+    for (const std::string* library : listing.libraries) {
+        const std::string full = imports_name_of(*library);
+        changes.full_paths[library] = full;
+        auto& keys = pending[library];
+        for (ChangedEntry& entry : changed_entries(full))
+            keys.insert({std::move(entry.name), entry.type});
+    }
+    for (std::size_t index = 0; index < listing.entries.size(); ++index) {
+        const ListedEntry& entry = listing.entries[index];
+        if (pending[entry.library].erase({ascii_lowered(entry.name), entry.type}) > 0)
+            changes.changed.push_back(index);
+    }
+    for (const std::string* library : listing.libraries)
+        for (const auto& [name, type] : pending[library])
+            changes.gone.push_back({name, type == APPLICATION_TYPE});
+    return changes;
+}
+
+bool reaches_everything(const EntryListing& listing, const ListedChanges& changes) {
+    for (std::size_t index : changes.changed)
+        if (listing.entries[index].type == APPLICATION_TYPE) return true;
+    for (const NamedEntry& entry : changes.gone)
+        if (entry.application) return true;
+    return false;
+}
+
+// The names each listed entry's source holds, and its ancestor when the
+// order wants it: from what an import of this run read, else from one
+// export. A source that cannot be read names everything.
+bool read_listed_sources(const EntryListing& listing, const ListedChanges& changes, bool everything,
+                         MentionIndex& index, std::vector<Ancestry>* ancestries) {
+    for (std::size_t at = 0; at < listing.entries.size(); ++at) {
+        if (platform::interrupted()) return false;
+        const ListedEntry& entry = listing.entries[at];
+        const std::string& full = changes.full_paths.at(entry.library);
+        if (const ReadSource* read = source_read_in_run(full, entry.name, entry.type)) {
+            if (everything) {
+            } else if (read->readable) {
+                note_source(index, at, read->words);
+            } else {
+                note_unreadable_source(index, at);
+            }
+            if (ancestries) (*ancestries)[at] = read->ancestry;
+            continue;
+        }
+        if (everything) {
+            if (ancestries)
+                (*ancestries)[at] = library_entry_ancestry(*entry.library, entry.name, entry.type);
+            continue;
+        }
+        std::string text;
+        if (!library_entry_source(*entry.library, entry.name, entry.type, text)) {
+            note_unreadable_source(index, at);
+            continue;
+        }
+        note_source(index, at, text);
+        if (ancestries && !declares_no_type(entry.type))
+            (*ancestries)[at] = ancestry_of_source(text);
+    }
+    return true;
+}
+
+// TARVIK_REGENERATE=affected: the entries that what changed can reach,
+// in the order TARVIK_ORDER gives.
+bool first_pass_over_affected(RegenerateAllRun& run) {
+    EntryListing listing;
+    if (!list_every_entry(listing)) return false;
+    const ListedChanges changes = listed_changes(listing);
+    for (const auto& [library, full] : changes.full_paths) run.libraries.push_back(full);
+    if (changes.changed.empty() && changes.gone.empty()) {
+        print_msg("affected: nothing changed in this run\n");
+        run.nothing_changed = true;
+        return true;
+    }
+    std::vector<NamedEntry> names;
+    names.reserve(listing.entries.size());
+    for (const ListedEntry& entry : listing.entries)
+        names.push_back({entry.name, entry.type == APPLICATION_TYPE});
+    MentionIndex index = mention_index(std::move(names), changes.gone);
+    const bool everything = reaches_everything(listing, changes);
+    const bool by_ancestry = ancestry_order_wanted();
+    std::vector<Ancestry> ancestries(by_ancestry ? listing.entries.size() : 0);
+    if (!read_listed_sources(listing, changes, everything, index,
+                             by_ancestry ? &ancestries : nullptr))
+        return false;
+    std::vector<std::size_t> affected = affected_entries(index, changes.changed);
+    print_msg("affected: %i of %i entries (%i changed)\n", static_cast<int>(affected.size()),
+              static_cast<int>(listing.entries.size()),
+              static_cast<int>(changes.changed.size() + changes.gone.size()));
+    if (by_ancestry) {
+        std::vector<Ancestry> affected_ancestries;
+        affected_ancestries.reserve(affected.size());
+        for (std::size_t at : affected) affected_ancestries.push_back(std::move(ancestries[at]));
+        std::vector<std::size_t> ordered;
+        ordered.reserve(affected.size());
+        for (std::size_t at : ancestry_order(affected_ancestries)) ordered.push_back(affected[at]);
+        affected = std::move(ordered);
+    }
+    for (std::size_t at : affected) {
+        const ListedEntry& entry = listing.entries[at];
+        if (!regenerate_first_time(run, entry.library, entry.name, entry.type)) return false;
+    }
+    return true;
+}
+
 bool first_pass(RegenerateAllRun& run) {
+    if (run.affected) return first_pass_over_affected(run);
     if (ancestry_order_wanted()) return first_pass_in_ancestry_order(run);
     for (const LibListEntry& library : session_state.library_list) {
+        if (passed_over_as_dynamic(library)) continue;
         run.library = &library.library_path;
-        if (!orca_succeeded(orca_library_directory(library.library_path.c_str(),
-                                                   regenerate_all_entry, &run)) ||
+        if (!orca_succeeded(
+                orca_library_directory(library.library_path.c_str(), regenerate_all_entry, &run)) ||
             run.failed)
             return false;
     }
@@ -223,25 +373,10 @@ int report_never_compiled(const RegenerateAllRun& run) {
     return fail("%i entries do not compile\n", static_cast<int>(pending.size()));
 }
 
-}  // namespace
-
-int regenerate_command(ParamList& params) {
-    params[1] = entry_name_from_script(params[1]);
-    return regenerate_item(params);
-}
-
-bool regenerate_all_settings_accepted(bool& strict) {
-    if (!order_accepted()) return false;
-    const int chosen = accepted_choice(REGENERATEALL_VARIABLE, STRICTNESSES);
-    if (chosen < 0) return false;
-    strict = chosen == STRICT;
-    return true;
-}
-
-int regenerate_all_command(ParamList&) {
-    RegenerateAllRun run;
-    if (!regenerate_all_settings_accepted(run.strict)) return 0;
+// The first pass, then the turns.
+int regenerate_all(RegenerateAllRun& run) {
     if (!first_pass(run)) return 0;
+    if (run.nothing_changed) return 1;
     int count = 0;
     int turn = 1;
     do {
@@ -252,4 +387,38 @@ int regenerate_all_command(ParamList&) {
     } while (count > 0);
     if (run.strict) return report_never_compiled(run);
     return some_item_failed_otherwise(run) ? 0 : 1;
+}
+
+// What a regenerateall that ended well has regenerated is no longer
+// pending: under TARVIK_REGENERATE=all, every entry of the list.
+void forget_regenerated_changes(const RegenerateAllRun& run) {
+    if (run.affected) {
+        for (const std::string& library : run.libraries) forget_changes(library);
+        return;
+    }
+    for (const LibListEntry& library : session_state.library_list)
+        forget_changes(imports_name_of(library.library_path));
+}
+
+}  // namespace
+
+int regenerate_command(ParamList& params) {
+    params[1] = entry_name_from_script(params[1]);
+    return regenerate_item(params);
+}
+
+bool regenerate_all_settings_accepted(bool& strict, bool& affected) {
+    if (!order_accepted()) return false;
+    const int chosen = accepted_choice(REGENERATEALL_VARIABLE, STRICTNESSES);
+    if (chosen < 0) return false;
+    strict = chosen == STRICT;
+    return regenerate_scope_accepted(affected);
+}
+
+int regenerate_all_command(ParamList&) {
+    RegenerateAllRun run;
+    if (!regenerate_all_settings_accepted(run.strict, run.affected)) return 0;
+    const int result = regenerate_all(run);
+    if (result == 1) forget_regenerated_changes(run);
+    return result;
 }

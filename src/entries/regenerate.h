@@ -14,10 +14,12 @@ int regenerate_command(ParamList& params);
 // regenerateall: every entry of every library of the list. Entries that do
 // not compile are retried in turns until a turn regenerates nothing more;
 // they do not fail the command. An entry whose last attempt failed for
-// another reason does.
+// another reason does. Under TARVIK_REGENERATE=affected, only the entries
+// that what this run's imports changed can reach (entries/run_changes.h).
 int regenerate_all_command(ParamList& params);
 
-// True when TARVIK_ORDER and TARVIK_REGENERATEALL hold words regenerateall
-// takes, `strict` telling which; otherwise says which does not and gives
-// false, as regenerateall does before its first entry.
-bool regenerate_all_settings_accepted(bool& strict);
+// True when TARVIK_ORDER, TARVIK_REGENERATEALL and TARVIK_REGENERATE hold
+// words regenerateall takes, `strict` and `affected` telling which;
+// otherwise says which does not and gives false, as regenerateall does
+// before its first entry.
+bool regenerate_all_settings_accepted(bool& strict, bool& affected);

@@ -6,20 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "engine/choice.h"
 #include "engine/messages.h"
-#include "entries/entry_types.h"
 #include "entries/selection.h"
-#include "orca/calls.h"
 #include "orca/session.h"
 #include "platform/platform.h"
 #include "source/unchanged_import.h"
 
 namespace {
-
-// The words of TARVIK_ORDER: "listed" (unset or empty too), "ancestry".
-constexpr const char* ORDERS[] = {"listed", "ancestry"};
-constexpr int ANCESTRY = 1;
 
 // The bytes up to the end of the last whole line, so that a line cut by the
 // end of what was read is not taken for a shorter one; 16-bit text behind
@@ -79,35 +72,9 @@ int import_gathered(const OrderedImports& steps) {
     return 1;
 }
 
-// Types whose source never declares a global type.
-bool declares_no_type(std::int32_t type) {
-    constexpr std::int32_t DATAWINDOW = 1, QUERY = 4, PIPELINE = 8, PROJECT = 9;
-    return type == DATAWINDOW || type == QUERY || type == PIPELINE || type == PROJECT ||
-           type == ENTRY_TYPE_BIN;
-}
-
-// Room beyond the size the library reports, in characters, as in the
-// import's own read-back.
-constexpr std::size_t EXPORT_SLACK = 500;
-
-// The exported text up to its terminator, a NUL unit of `unit` bytes.
-std::string_view exported_text(const std::vector<char>& buffer, std::size_t unit) {
-    for (std::size_t at = 0; at + unit <= buffer.size(); at += unit)
-        if (buffer[at] == '\0' && buffer[at + unit - 1] == '\0')
-            return std::string_view(buffer.data(), at);
-    return std::string_view(buffer.data(), buffer.size() - buffer.size() % unit);
-}
-
 }  // namespace
 
-bool order_accepted() { return accepted_choice(ORDER_VARIABLE, ORDERS) >= 0; }
-
 bool import_settings_accepted() { return import_mode_accepted() && order_accepted(); }
-
-bool ancestry_order_wanted() {
-    std::string value;
-    return variable_choice(ORDER_VARIABLE, ORDERS, value) == ANCESTRY;
-}
 
 int for_each_import_file(CommandHandler handler, ParamList& params) {
     if (!ancestry_order_wanted()) return for_each_file(handler, params, 0, true);
@@ -145,21 +112,4 @@ int after_ordered_imports(OrderedImports& imports, OrderedStep step) {
 int finish_ordered_imports(OrderedImports& imports) {
     if (!imports.gathering) return 1;
     return import_gathered(imports);
-}
-
-Ancestry library_entry_ancestry(const std::string& library, const std::string& name,
-                                std::int32_t type) {
-    if (declares_no_type(type)) return {};
-    EntryInfo info;
-    if (orca_entry_information(library.c_str(), name.c_str(), type, &info) != ORCA_OK) return {};
-    const std::size_t unit = session_is_wide() ? 2 : 1;
-    const std::size_t size =
-        static_cast<std::size_t>(std::max(info.source_size, 0)) + EXPORT_SLACK * unit;
-    if (size > static_cast<std::size_t>(INT32_MAX)) return {};
-    std::vector<char> buffer(size, '\0');
-    if (orca_entry_export(library.c_str(), name.c_str(), type, buffer.data(),
-                          static_cast<std::int32_t>(size)) != ORCA_OK)
-        return {};
-    const std::string_view text = exported_text(buffer, unit);
-    return session_is_wide() ? ancestry_of_utf16_bytes(text) : ancestry_of_source(text);
 }

@@ -12,21 +12,12 @@
 #include <vector>
 
 #include "engine/params.h"
-#include "source/ancestry.h"
-
-inline constexpr const char* ORDER_VARIABLE = "TARVIK_ORDER";
-
-// True when TARVIK_ORDER is unset, empty, "listed" or "ancestry"; otherwise
-// says so, naming the variable, and gives false. Every command that orders
-// asks before it does anything.
-bool order_accepted();
+#include "entries/ancestry.h"
+#include "entries/entry_order.h"
 
 // What every import command asks before its first file: import_mode_accepted
 // (source/unchanged_import.h), then order_accepted.
 bool import_settings_accepted();
-
-// TARVIK_ORDER=ancestry.
-bool ancestry_order_wanted();
 
 // for_each_file over the pattern in slot 0, with names in the calls' form
 // (as "import" finds its files), in ancestry order when it is wanted.
@@ -66,8 +57,3 @@ int after_ordered_imports(OrderedImports& imports, OrderedStep step);
 // Once every list of the command is read: the gathered objects imported in
 // ancestry order, then the steps that wait for them; 1 when there are none.
 int finish_ordered_imports(OrderedImports& imports);
-
-// The ancestry of an entry as `library` exports its source; none when the
-// entry's type has no global type line or the library cannot give it.
-Ancestry library_entry_ancestry(const std::string& library, const std::string& name,
-                                std::int32_t type);

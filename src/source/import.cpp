@@ -6,6 +6,7 @@
 
 #include "engine/messages.h"
 #include "entries/entry_types.h"
+#include "entries/run_changes.h"
 #include "entries/selection.h"
 #include "orca/binding.h"
 #include "orca/calls.h"
@@ -135,7 +136,11 @@ bool import_if_changed(const char* source_file, bool utf8_path, const ImportText
                               {texts.binary, static_cast<std::size_t>(texts.binary_length)}};
     const std::string shown_file = utf8_path ? shown_name(source_file) : source_file;
     if (listed != nullptr) listed->add(texts.name, texts.type);
+    const bool recording = affected_regeneration_wanted();
+    if (recording)
+        note_entry_read(full_library, texts.name, texts.type, entry.source, session_is_wide());
     if (skip_unchanged_import(shown_file.c_str(), full_library, entry)) return true;
+    if (recording && !note_entry_changing(full_library, texts.name, texts.type)) return false;
     note_import_spelling(full_library, entry);
     return import_document(texts, library, full_library, options);
 }

@@ -9,6 +9,7 @@
 #include "engine/messages.h"
 #include "engine/text.h"
 #include "entries/entry_types.h"
+#include "entries/run_changes.h"
 #include "entries/selection.h"
 #include "orca/calls.h"
 #include "orca/session.h"
@@ -60,6 +61,10 @@ bool note_unlisted(const DirEntry& entry, void* user_data) {
 }
 
 int remove_entry(const std::string& library, const DirEntry& entry) {
+    if (affected_regeneration_wanted() &&
+        !note_entry_changing(platform::full_path(library.c_str()), entry.name.c_str(),
+                             entry.entry_type))
+        return 0;
     const std::int32_t result =
         orca_entry_delete(library.c_str(), entry.name.c_str(), entry.entry_type);
     if (result != ORCA_OK) {

@@ -39,6 +39,14 @@ std::string join_path(const std::string& directory, const std::string& name) {
     return directory + "\\" + name;
 }
 
+}  // namespace
+
+std::string target_library_path(const std::string& target_directory, const std::string& value) {
+    return is_absolute_path(value) ? value : join_path(target_directory, value);
+}
+
+namespace {
+
 // A library-list line takes '%' escapes and commas: the directory is
 // written so that it reaches the list as it is, and only the target
 // file's own text may add a flag or a PBR file.
@@ -60,19 +68,34 @@ int take_application_name(AppSettings& settings, const std::string& value) {
 
 int take_application_library(AppSettings& settings, const std::string& value,
                              const std::string& target_directory) {
-    // The directory, a backslash, the name and the terminator, with room to spare.
-    if (target_directory.size() + value.size() + 3 > APP_LIBRARY_PATH_SIZE)
-        return fail("library path too long \"%s\\%s\".\n", target_directory.c_str(),
-                    value.c_str());
-    settings.library_path = join_path(target_directory, value);
+    std::string path = target_library_path(target_directory, value);
+    // The path and its terminator, with room to spare.
+    if (path.size() + 2 > APP_LIBRARY_PATH_SIZE)
+        return fail("library path too long \"%s\".\n", path.c_str());
+    settings.library_path = std::move(path);
     return 1;
 }
 
 // The directory that holds the library, without its separator.
 std::string library_directory(const std::string& target_directory, const std::string& library) {
-    std::string path = join_path(target_directory, library);
+    std::string path = target_library_path(target_directory, library);
     path.resize(last_path_separator(path));
     return path;
+}
+
+// The list line of a "liblist" value: the value joined to the directory
+// unless it is absolute, written so that the directory reaches the list as
+// it is.
+std::string target_list_line(const std::string& target_directory, const std::string& value) {
+    return target_library_path(escaped_for_list_line(target_directory), value);
+}
+
+// A dynamic library is built from its own sources elsewhere (or comes with
+// the vendor's runtime): one that is missing is named, never made empty.
+bool passed_over_missing_dynamic(const std::string& library) {
+    if (!names_dynamic_library(library) || platform::path_exists(library.c_str())) return false;
+    print_msg("\tpassed over \"%s\": a missing dynamic library is not created\n", library.c_str());
+    return true;
 }
 
 // Handlers of read_target_file (see target/target_file.h).
@@ -80,7 +103,8 @@ std::string library_directory(const std::string& target_directory, const std::st
 int create_target_library(int keyword, const std::string& value,
                           const std::string& target_directory, void*) {
     if (keyword != KEYWORD_LIBLIST) return 1;
-    std::string library = join_path(target_directory, value);
+    std::string library = target_library_path(target_directory, value);
+    if (passed_over_missing_dynamic(library)) return 1;
     std::int32_t result = ORCA_OK;
     if (!platform::path_exists(library.c_str())) result = orca_library_create(library.c_str(), "");
     return orca_succeeded(result);
@@ -90,7 +114,7 @@ int create_target_library(int keyword, const std::string& value,
 int add_target_library(int keyword, const std::string& value,
                        const std::string& target_directory, void*) {
     if (keyword != KEYWORD_LIBLIST) return 1;
-    return add_liblist_line(escaped_for_list_line(target_directory) + "\\" + value);
+    return add_liblist_line(target_list_line(target_directory, value));
 }
 
 // "appname" and "applib" values into the AppSettings at `user_data`.
@@ -178,9 +202,12 @@ struct TargetCheck {
     int lists_found = 0;           // and their lists found
 };
 
+// A missing dynamic library is not made by the run (see create_target_library).
 int note_target_library(int keyword, const std::string& value,
                         const std::string& target_directory, void*) {
-    if (keyword == KEYWORD_LIBLIST) check_note_made(join_path(target_directory, value));
+    if (keyword != KEYWORD_LIBLIST) return 1;
+    std::string library = target_library_path(target_directory, value);
+    if (!names_dynamic_library(library)) check_note_made(library);
     return 1;
 }
 
@@ -188,8 +215,7 @@ int check_target_list_line(int keyword, const std::string& value,
                            const std::string& target_directory, void* user_data) {
     if (keyword != KEYWORD_LIBLIST) return 1;
     TargetCheck& check = *static_cast<TargetCheck*>(user_data);
-    if (!add_liblist_line(escaped_for_list_line(target_directory) + "\\" + value))
-        check.fine = false;
+    if (!add_liblist_line(target_list_line(target_directory, value))) check.fine = false;
     return 1;
 }
 

@@ -3,7 +3,14 @@
 // Library names in a target file are relative to the file's directory.
 #pragma once
 
+#include <string>
+
 #include "engine/params.h"
+
+// The path of a library value of a target file: joined to the target's
+// directory with a backslash, unless the value is an absolute path, which
+// is taken as it stands.
+std::string target_library_path(const std::string& target_directory, const std::string& value);
 
 // target create lib TARGET-FILE
 int target_create_lib_command(ParamList& params);

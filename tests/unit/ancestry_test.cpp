@@ -1,4 +1,4 @@
-#include "source/ancestry.h"
+#include "entries/ancestry.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 // receive them, and the directory that library names are relative to.
 #include "target/target_file.h"
 
+#include "target/target_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -147,6 +149,25 @@ TEST(TargetPaths, StripTrailingSeparatorRemovesOne) {
         strip_trailing_separator(path);
         EXPECT_EQ(path, c.stripped) << c.path;
     }
+}
+
+TEST(TargetPaths, AnAbsoluteLibraryValueIsTakenAsItStands) {
+    struct Case {
+        const char* directory;
+        const char* value;
+        const char* path;
+    } cases[] = {
+        {".", "app.pbl", ".\\app.pbl"},
+        {"sub", "..\\common\\x.pbl", "sub\\..\\common\\x.pbl"},
+        {".", "C:\\Program Files (x86)\\Vendor\\pbdom.pbd",
+         "C:\\Program Files (x86)\\Vendor\\pbdom.pbd"},
+        {"sub", "d:/runtime/pbdom.pbd", "d:/runtime/pbdom.pbd"},
+        {"sub", "\\\\server\\share\\x.pbd", "\\\\server\\share\\x.pbd"},
+        {"sub", "/opt/vendor/x.pbd", "/opt/vendor/x.pbd"},
+        {"sub", "C:x.pbd", "sub\\C:x.pbd"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(target_library_path(c.directory, c.value), c.path) << c.value;
 }
 
 class TargetFileTest : public ::testing::Test {

@@ -50,6 +50,42 @@ TEST(EndsWithIgnoringCase, ComparesAsciiLettersWithoutCase) {
         EXPECT_EQ(ends_with_ignoring_case(c.text, ".pbl"), c.expected) << c.text;
 }
 
+TEST(IsAbsolutePath, KnowsBothSystemsFormsWhateverTheSystem) {
+    struct Case {
+        const char* path;
+        bool expected;
+    } cases[] = {
+        {"C:\\Program Files (x86)\\x\\pbdom.pbd", true},
+        {"c:/tools/pbdom.pbd", true},
+        {"Z:\\", true},
+        {"\\\\server\\share\\x.pbd", true},
+        {"\\lib\\x.pbd", true},
+        {"/opt/x.pbd", true},
+        {"C:x.pbd", false},
+        {"C:", false},
+        {"1:\\x.pbd", false},
+        {"lib\\x.pbd", false},
+        {".\\x.pbd", false},
+        {"..\\x.pbd", false},
+        {"x.pbd", false},
+        {"", false},
+        {" C:\\x.pbd", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_absolute_path(c.path), c.expected) << c.path;
+}
+
+TEST(NamesDynamicLibrary, TakesPbdAndDllInAnyLetterCase) {
+    struct Case {
+        const char* path;
+        bool expected;
+    } cases[] = {
+        {"pbdom.pbd", true}, {"C:\\x\\PBDOM.PBD", true}, {"n.Dll", true},
+        {".pbd", true},      {"app.pbl", false},         {"x.pbd ", false},
+        {"pbd", false},      {"x.pbdx", false},          {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(names_dynamic_library(c.path), c.expected) << c.path;
+}
+
 TEST(EqualIgnoringCase, ComparesWholeTextsFoldingOnlyAsciiLetters) {
     struct Case {
         std::string a;
@@ -100,4 +136,26 @@ TEST(PathSplit, EitherSeparatorCountsAndTheLastWins) {
         EXPECT_EQ(last_path_separator(c.path), c.separator) << c.path;
         EXPECT_EQ(path_name_start(c.path), c.name_start) << c.path;
     }
+}
+
+// A ".." takes away the part before it by name, as Windows folds a path,
+// so a folder that is named but does not exist may stand before it.
+TEST(PathFold, DotDotTakesAwayThePartBeforeIt) {
+    struct Case {
+        const char* path;
+        const char* folded;
+    } cases[] = {
+        {"ws\\sub\\..\\common\\x.pbl.src", "ws\\common\\x.pbl.src"},
+        {"ws/sub/../common/x.pbl.src", "ws\\common\\x.pbl.src"},
+        {"ws\\a\\b\\..\\..\\c", "ws\\c"},
+        {".\\..\\common", "..\\common"},
+        {"..\\..\\x", "..\\..\\x"},
+        {"a\\..", "."},
+        {"\\ws\\..\\..\\x", "\\x"},
+        {"c:\\..\\x", "c:\\x"},
+        {"ws\\.\\app.pbl.src", "ws\\.\\app.pbl.src"},  // no "..": as it stands
+        {"ws\\app.pbl.src", "ws\\app.pbl.src"},
+        {"a..b\\c", "a..b\\c"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fold_dot_parts(c.path), c.folded) << c.path;
 }

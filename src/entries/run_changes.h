@@ -1,0 +1,70 @@
+// TARVIK_REGENERATE=affected: what the imports of this run changed and read,
+// for "regenerateall" to regenerate only what those changes can reach.
+//
+// The imports (src/source/) tell this room of each entry they read and of
+// each entry they are about to change; "regenerateall" asks it. An entry is
+// known by its library's full path (platform::full_path), its name with
+// ASCII letters folded to lower case, and its type.
+//
+// A run can stop between an import and its "regenerateall". So that the
+// next run is not blind to what the stopped one changed, the entries
+// changed but not yet regenerated are kept in a small file beside their
+// library, LIBRARY.tarvik-pending (for "app.pbl", "app.pbl.tarvik-pending"
+// in the same folder), one "TYPE NAME" line each, written whole before the
+// import changes the entry; a "regenerateall" that ends well removes it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "entries/ancestry.h"
+
+inline constexpr const char* REGENERATE_VARIABLE = "TARVIK_REGENERATE";
+
+// True when TARVIK_REGENERATE is unset, empty, "all" or "affected", giving
+// in `affected` which; otherwise says so and gives false.
+bool regenerate_scope_accepted(bool& affected);
+
+// TARVIK_REGENERATE=affected: imports record what they read and change.
+bool affected_regeneration_wanted();
+
+// The file that keeps the changed entries of `full_library`.
+std::string pending_file_of(const std::string& full_library);
+
+// An import read the entry's source (in the library's 8-bit text, or as
+// UTF-16LE bytes when `utf16`): the closure takes its names from it, and
+// the ancestry order its ancestor, without exporting it again.
+void note_entry_read(const std::string& full_library, const char* name, std::int32_t type,
+                     std::string_view source, bool utf16);
+
+// An import is about to compile, store or delete the entry: it is noted,
+// and written to the library's pending file first. False, having said so,
+// when that file cannot be written.
+bool note_entry_changing(const std::string& full_library, const char* name, std::int32_t type);
+
+// What an import of this run read of an entry.
+struct ReadSource {
+    bool readable = true;
+    std::string words;  // the source's distinct names
+    Ancestry ancestry;
+};
+
+// The read source of the entry, or null when no import of this run read it.
+const ReadSource* source_read_in_run(const std::string& full_library, const std::string& name,
+                                     std::int32_t type);
+
+// An entry changed and not yet regenerated, its name folded.
+struct ChangedEntry {
+    std::string name;
+    std::int32_t type;
+};
+
+// The entries of `full_library` changed in this run or in one that stopped
+// before regenerating them.
+std::vector<ChangedEntry> changed_entries(const std::string& full_library);
+
+// Once they are regenerated: the library's changed entries are forgotten and
+// its pending file removed.
+void forget_changes(const std::string& full_library);
