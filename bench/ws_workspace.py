@@ -22,11 +22,17 @@ Each figure is a whole run of tarvik against orcaref (--orca), the best of
   import        the same without "regenerateall" (full size)
   changed       the import again over the libraries the build left, with
                 TARVIK_IMPORT=changed: nothing compiles (full size)
-  ordering      the changed import's processor time (tarvik and orcaref)
-                with TARVIK_ORDER=ancestry less that with the listed order:
-                reading each file's ancestor and the sort, as
-                bench/import_order.py measures it; as a share of the
-                import's wall time (at most 5 %) and processor time
+  gathering     the ancestry gathering (every object list read, the start
+                of every file read for its ancestor, the sort): a target
+                import whose libraries do not exist fails at its first file,
+                in ancestry order after the gathering, in listed order at
+                once; the difference of the two, as a share of the import's
+                wall time (at most 5 %) and processor time
+  changed order the changed import's processor time (tarvik and orcaref)
+                with TARVIK_ORDER=ancestry less that with the listed order,
+                as bench/import_order.py takes the ordering's cost: here it
+                also holds what reading entries back in ancestry order,
+                from library to library, costs orcaref
   --check       tarvik --check of the build script, against the build
                 (at most a tenth)
 
@@ -42,6 +48,7 @@ import argparse
 import os
 import re
 import resource
+import shutil
 import shlex
 import subprocess
 import sys
@@ -54,6 +61,7 @@ import ws_objects_build as ws  # noqa: E402
 from target_build import SKIPPED, TARGET, application_folder, default_corpus  # noqa: E402
 
 CI_OPTIONS = ["TARVIK_ORDER=ancestry", "TARVIK_REGENERATEALL=strict"]
+WORD = re.compile(rb"[A-Za-z0-9_]+")
 
 
 def object_names(corpus):
@@ -65,13 +73,15 @@ def object_names(corpus):
 def renamer(names, copy):
     """Bytes to bytes: each object name, as a whole word in any letter
     case, followed by _NN."""
-    pattern = re.compile(rb"(?<![A-Za-z0-9_])(%s)(?![A-Za-z0-9_])" %
-                         b"|".join(re.escape(n.encode("latin-1")) for n in names), re.I)
     suffix = b"_%02d" % copy
-    taken = {n.lower() for n in names}
-    if any(n.lower() + "_%02d" % copy in taken for n in names):
+    taken = {n.lower().encode("latin-1") for n in names}
+    if any(n + suffix in taken for n in taken):
         sys.exit("ws_workspace: copy %d would give a name the corpus has" % copy)
-    return lambda data: pattern.sub(lambda m: m.group(1) + suffix, data)
+
+    def renamed(m):
+        word = m.group(0)
+        return word + suffix if word.lower() in taken else word
+    return lambda data: WORD.sub(renamed, data)
 
 
 def copies_of(corpus, copies):
@@ -95,8 +105,9 @@ def fresh_libraries(root):
                 os.remove(os.path.join(folder, name))
 
 
-def timed(args, root, lines, options, check=False):
-    """Runs (or checks) the script; gives its wall and processor time."""
+def timed(args, root, lines, options, check=False, failing=False):
+    """Runs (or checks) the script; gives its wall and processor time. The
+    run must end in OK, or in FAIL when `failing`."""
     with open(os.path.join(root, "build.tvk"), "w", newline="\r\n") as f:
         f.write("\n".join(["session begin %%ORCA%%"] + lines + [""]))
     env = {k: v for k, v in os.environ.items()
@@ -111,9 +122,10 @@ def timed(args, root, lines, options, check=False):
     wall = time.perf_counter() - start
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     output = done.stdout.replace(b"\r\n", b"\n").decode("latin-1")
-    if done.returncode != 0 or not output.endswith("OK\n"):
-        sys.exit("ws_workspace: tarvik failed:\n%s" % output[-3000:])
-    return wall, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    times = wall, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    if (done.returncode != 0) != failing or not output.endswith("FAIL\n" if failing else "OK\n"):
+        sys.exit("ws_workspace: tarvik ended with %d:\n%s" % (done.returncode, output[-3000:]))
+    return times
 
 
 def best(args, root, lines, options, fresh, check=False):
@@ -137,8 +149,24 @@ def measure_build(args, corpus, root, copies):
     return folders, objects, build
 
 
+def gathering(args, root):
+    """The ancestry gathering's wall and processor time: the import of a
+    copy of the target in a folder of its own, whose libraries do not
+    exist, fails at its first file; in ancestry order after gathering every
+    file of the command, in listed order at once."""
+    os.makedirs(os.path.join(root, "gather"), exist_ok=True)
+    shutil.copyfile(os.path.join(root, ws.TARGET_FILE), os.path.join(root, "gather",
+                                                                     ws.TARGET_FILE))
+    lines = ["target import gather\\%s, ws_objects" % ws.TARGET_FILE]
+    runs = {order: [timed(args, root, lines, ["TARVIK_ORDER=" + order], failing=True)
+                    for _ in range(args.repeat)] for order in ("listed", "ancestry")}
+    return tuple(min(r[i] for r in runs["ancestry"]) - min(r[i] for r in runs["listed"])
+                 for i in (0, 1))
+
+
 def measure_full(args, corpus, root):
     folders, objects, build = measure_build(args, corpus, root, args.copies)
+    gathered = gathering(args, root)
     check = best(args, root, ws.build_lines(), CI_OPTIONS, fresh=False, check=True)
     imported = best(args, root, ws.build_lines(regenerate=False), CI_OPTIONS, fresh=True)
     timed(args, root, ws.build_lines(), CI_OPTIONS)
@@ -146,7 +174,7 @@ def measure_full(args, corpus, root):
                            ["TARVIK_ORDER=" + order, "TARVIK_IMPORT=changed"], fresh=False)
                for order in ("listed", "ancestry")}
     return {"folders": folders, "objects": objects, "build": build, "check": check,
-            "import": imported, "changed": changed}
+            "import": imported, "changed": changed, "gathering": gathered}
 
 
 def load():
@@ -162,16 +190,19 @@ def report(small, full):
     print("\nobjects x%.2f, build time x%.2f (at most 12 for ten times the objects)"
           % (full["objects"] / s_objects, full["build"][0] / s_build[0]))
     imported, changed = full["import"], full["changed"]
-    ordering = changed["ancestry"][1] - changed["listed"][1]
+    reading_back = changed["ancestry"][1] - changed["listed"][1]
+    gathered = full["gathering"]
     print("import (ancestry, fresh libraries): %.2f s wall, %.2f s processor"
           % imported)
     print("changed import, nothing changed: ancestry %.2f s wall (%.2f s processor), "
           "listed %.2f s wall (%.2f s processor); against the import: %.2f"
           % (changed["ancestry"] + changed["listed"] +
              (changed["ancestry"][0] / imported[0],)))
-    print("ordering: %.3f s processor, %.1f %% of the import's wall time, %.1f %% of its "
-          "processor time" % (ordering, 100 * ordering / imported[0],
-                              100 * ordering / imported[1]))
+    print("ancestry gathering: %.3f s wall, %.3f s processor: %.1f %% of the import's wall "
+          "time, %.1f %% of its processor time" % (gathered + (100 * gathered[0] / imported[0],
+                                                    100 * gathered[1] / imported[1])))
+    print("changed import, ancestry less listed: %.3f s processor, %.1f %% of the import's "
+          "processor time" % (reading_back, 100 * reading_back / imported[1]))
     print("--check: %.2f s against %.2f s for the build: %.3f"
           % (full["check"][0], full["build"][0], full["check"][0] / full["build"][0]))
 

@@ -345,7 +345,7 @@ def check_export(args, root, values, files, wide):
 
 def check(args, corpus, root):
     wide = args.wide
-    values, files = lay_out_workspace(corpus, root, wide, pbd=None)
+    values, files = lay_out_workspace(corpus, root, wide)
     entries = sum(len(names) for names in files.values())
     problems = check_build(args, root, entries)
     if not problems:
