@@ -30,7 +30,7 @@ The checks, each a whole run of tarvik against orcaref (trace on):
 1. create the libraries, set the list, ONE "target import" line and
    "regenerateall", with TARVIK_ORDER=ancestry and
    TARVIK_REGENERATEALL=strict: OK, no import compile call fails, one
-   regenerate call per entry, no turn;
+   regenerate call per entry, no turn, the PBD passed over in one line;
 2. the same import with TARVIK_IMPORT=changed: OK, no compile call;
 3. one export file deleted from its folder and its line from the PBG file,
    the import with TARVIK_IMPORT=sync: OK, exactly that entry removed;
@@ -264,6 +264,11 @@ def check_build(args, root, entries):
                                                                 entries))
     if "\nturn 1\nturn count=0\n" not in output:
         problems.append("regenerateall needed turns:\n" + output[-4000:])
+    passed_over = [line for line in output.splitlines()
+                   if line.startswith("\tpassed over ") and VENDOR_PBD in line]
+    if len(passed_over) != 1:
+        problems.append("the PBD passed over in %d lines, not one:\n%s" % (
+            len(passed_over), output[-4000:]))
     return problems
 
 
