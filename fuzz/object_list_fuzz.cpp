@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fclose(file);
     }
     ObjectList list;
-    const int result = read_object_list(path.c_str(), false, "libs", list);
+    const int result = read_object_list(path.c_str(), false, ImportEncoding::SYSTEM, "libs", list);
     fuzz::require(list.library_path == "libs\\app.pbl");
     if (result == 0) {
         fuzz::require(list.objects.empty());

@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first byte picks a handler call that stops the reading, now and then.
     Expected expected;
     if (size > 0 && data[0] < 16) expected.stop_at = data[0];
-    int result = read_target_file(scratch_file(), false, check_value, &expected);
+    int result =
+        read_target_file(scratch_file(), false, ImportEncoding::SYSTEM, check_value, &expected);
     // A UTF-16 file that does not decode is refused before any value.
     if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE && result == 0 && expected.calls == 0)
         return 0;

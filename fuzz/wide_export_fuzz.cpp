@@ -99,10 +99,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_round_trip(units);
         check_document(units);
     }
+    // Under TARVIK_IMPORT_ENCODING=utf8 a refusal names its line, and what
+    // is decoded is whole.
+    if (decode_wide_export_bytes(bytes, units, error, ImportEncoding::UTF8))
+        require(find_unpaired_surrogate(units) == std::u16string_view::npos);
+    else
+        require(error.fault != WideTextFault::BAD_UTF8 || error.line >= 1);
     std::string text;
     for (bool wide : {false, true}) {
         if (has_byte_order_mark(bytes)) decode_marked_text(bytes, wide, text, error);
     }
+    if (!has_byte_order_mark(bytes) && !decode_unmarked_utf8(bytes, text, error))
+        require(error.line >= 1);
     // A refused script names its line, but for an odd size, which has none.
     ScriptTextError script_error;
     if (has_byte_order_mark(bytes) && !decode_marked_script(bytes, text, script_error))

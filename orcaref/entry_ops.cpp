@@ -27,14 +27,13 @@ std::string_view line_end_completion(const Library& library, const Entry& entry)
     return source.ends_with('\r') ? "\n" : "\r\n";
 }
 
-// The source as the caller receives it, and its size in the caller's bytes.
-std::string given_source(const Library& library, const Entry& entry) {
-    return boundary_source(entry.source + std::string(line_end_completion(library, entry)));
+// The size of the source as the caller receives it, in the caller's bytes.
+std::size_t given_source_size(const Entry& entry, std::string_view completion) {
+    return entry.boundary_size + boundary_source_size(completion);
 }
 
 std::int32_t given_source_size(const Library& library, const Entry& entry) {
-    return static_cast<std::int32_t>(boundary_source_size(entry.source) +
-                                     boundary_source_size(line_end_completion(library, entry)));
+    return static_cast<std::int32_t>(given_source_size(entry, line_end_completion(library, entry)));
 }
 
 // What the directory hands out, copied before the first callback: a callback
@@ -222,8 +221,8 @@ Outcome export_entry(Session& session, const char* library, const char* entry_na
     if (image == nullptr) return outcome;
     const Entry* entry = find_entry(*image, entry_key(entry_name, entry_type));
     if (entry == nullptr) return entry_not_found(entry_name, entry_type, library);
-    const std::string source = given_source(*image, *entry);
-    const std::size_t needed = source.size() + SOURCE_UNIT_BYTES;
+    const std::string_view completion = line_end_completion(*image, *entry);
+    const std::size_t needed = given_source_size(*entry, completion) + SOURCE_UNIT_BYTES;
     if (buffer_size < 0 || static_cast<std::size_t>(buffer_size) < needed) {
         clear_buffer(buffer, buffer_size);
         return failure(RESULT_BUFFER_TOO_SMALL, "buffer of " + std::to_string(buffer_size) +
@@ -231,8 +230,11 @@ Outcome export_entry(Session& session, const char* library, const char* entry_na
                                                     entry_words(entry_name, entry_type) + " (" +
                                                     std::to_string(needed) + " needed)");
     }
-    std::memcpy(buffer, source.data(), source.size());
-    std::memset(buffer + source.size(), 0, SOURCE_UNIT_BYTES);
+    // Written straight into the caller's buffer: an export is as large as
+    // the source, and callers that compare it with a file ask for many.
+    char* end = write_boundary_source(entry->source, buffer);
+    end = write_boundary_source(completion, end);
+    std::memset(end, 0, SOURCE_UNIT_BYTES);
     return success();
 }
 

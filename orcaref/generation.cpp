@@ -1,5 +1,7 @@
 #include "generation.h"
 
+#include <algorithm>
+
 #include "platform/platform.h"
 #include "wide_text.h"
 
@@ -13,9 +15,11 @@ std::size_t boundary_length(std::string_view text) { return utf16_length(text); 
 std::string stored_source(const char* bytes, std::size_t length) {
     return utf16le_to_internal(bytes, length);
 }
-std::string boundary_source(std::string_view source) { return internal_to_utf16le(source); }
 std::size_t boundary_source_size(std::string_view source) {
     return utf16_length(source) * sizeof(char16_t);
+}
+char* write_boundary_source(std::string_view source, char* out) {
+    return write_utf16le(source, out);
 }
 
 // Through the strict converters: a kept unpaired surrogate, or a character
@@ -40,8 +44,10 @@ std::size_t boundary_length(std::string_view text) { return text.size(); }
 std::string stored_source(const char* bytes, std::size_t length) {
     return std::string(bytes, length);
 }
-std::string boundary_source(std::string_view source) { return std::string(source); }
 std::size_t boundary_source_size(std::string_view source) { return source.size(); }
+char* write_boundary_source(std::string_view source, char* out) {
+    return std::copy(source.begin(), source.end(), out);
+}
 
 bool system_spelling(const std::string& text, std::string& spelled) {
     spelled = text;

@@ -46,10 +46,11 @@ BoundaryText boundary_text(std::string_view text);
 std::size_t boundary_length(std::string_view text);
 
 // A source as it is stored, from the caller's bytes (an even count in the
-// wide generation), and back; and the size the caller sees, in bytes.
+// wide generation); the size the caller sees, in bytes; and the caller's
+// bytes written at `out`, which has room for that size (gives the end).
 std::string stored_source(const char* bytes, std::size_t length);
-std::string boundary_source(std::string_view source);
 std::size_t boundary_source_size(std::string_view source);
+char* write_boundary_source(std::string_view source, char* out);
 // What a source length must be a multiple of.
 inline constexpr std::size_t SOURCE_UNIT_BYTES = sizeof(BoundaryChar);
 

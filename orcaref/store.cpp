@@ -10,6 +10,7 @@
 #include <random>
 #include <system_error>
 
+#include "generation.h"
 #include "paths.h"
 #include "results.h"
 #include "text.h"
@@ -48,24 +49,50 @@ FilePtr open_file(const std::string& path, const char* mode) {
 
 // ---- checksum ---------------------------------------------------------------
 
-constexpr std::array<std::uint32_t, 256> make_crc_table() {
-    std::array<std::uint32_t, 256> table{};
+// CRC-32 (the polynomial of zip), eight bytes a step through eight tables
+// (slicing-by-8): a process checks every record of a library the first time
+// it reads the library, and every record it writes.
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+
+constexpr CrcTables make_crc_tables() {
+    CrcTables tables{};
     for (std::uint32_t i = 0; i < 256; ++i) {
         std::uint32_t value = i;
         for (int bit = 0; bit < 8; ++bit) {
             value = (value & 1) ? (0xEDB88320u ^ (value >> 1)) : (value >> 1);
         }
-        table[i] = value;
+        tables[0][i] = value;
     }
-    return table;
+    // tables[n][i]: the CRC of byte i followed by n zero bytes.
+    for (std::size_t n = 1; n < tables.size(); ++n) {
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            const std::uint32_t previous = tables[n - 1][i];
+            tables[n][i] = (previous >> 8) ^ tables[0][previous & 0xFF];
+        }
+    }
+    return tables;
 }
 
 std::uint32_t crc32(std::string_view data) {
-    static constexpr std::array<std::uint32_t, 256> TABLE = make_crc_table();
+    static constexpr CrcTables TABLES = make_crc_tables();
+    const auto byte = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(data[i]));
+    };
+    // Four bytes read as a little-endian number, whatever the machine's order.
+    const auto word = [&](std::size_t i) {
+        return byte(i) | (byte(i + 1) << 8) | (byte(i + 2) << 16) | (byte(i + 3) << 24);
+    };
+    const auto& t = TABLES;
     std::uint32_t crc = 0xFFFFFFFFu;
-    for (char c : data) {
-        crc = TABLE[(crc ^ static_cast<unsigned char>(c)) & 0xFF] ^ (crc >> 8);
+    std::size_t at = 0;
+    for (; data.size() - at >= 8; at += 8) {
+        const std::uint32_t low = crc ^ word(at);
+        const std::uint32_t high = word(at + 4);
+        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^
+              t[4][low >> 24] ^ t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^
+              t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
     }
+    for (; at < data.size(); ++at) crc = t[0][(crc ^ byte(at)) & 0xFF] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
 }
 
@@ -221,14 +248,17 @@ void forget_contents(Library& library) {
     library = std::move(empty);
 }
 
-void apply_put(Library& library, const Entry& entry) {
-    const EntryKey key = entry_key(entry.name, entry.type);
-    auto [position, inserted] = library.entries.try_emplace(key, entry);
-    if (!inserted) {
-        library.live_bytes -= entry_record_size(position->second);
-        position->second = entry;
-    }
+void apply_put(Library& library, Entry entry) {
+    entry.boundary_size = boundary_source_size(entry.source);
     library.live_bytes += entry_record_size(entry);
+    EntryKey key = entry_key(entry.name, entry.type);
+    const auto position = library.entries.find(key);
+    if (position == library.entries.end()) {
+        library.entries.emplace(std::move(key), std::move(entry));
+        return;
+    }
+    library.live_bytes -= entry_record_size(position->second);
+    position->second = std::move(entry);
 }
 
 void apply_delete(Library& library, const EntryKey& key) {
@@ -238,11 +268,12 @@ void apply_delete(Library& library, const EntryKey& key) {
     library.entries.erase(position);
 }
 
-void apply_record(Library& library, const Record& record) {
-    const Entry& entry = record.entry;
+// By value: a record read from the file moves its source into the image.
+void apply_record(Library& library, Record record) {
+    Entry& entry = record.entry;
     switch (record.kind) {
         case PUT_ENTRY:
-            apply_put(library, entry);
+            apply_put(library, std::move(entry));
             break;
         case DELETE_ENTRY:
             apply_delete(library, entry_key(entry.name, entry.type));
@@ -272,7 +303,7 @@ void replay(Library& library, std::string_view bytes, std::uint64_t offset) {
         const std::string_view payload = bytes.substr(reader.position, length);
         Record record;
         if (crc32(payload) != checksum || !decode_payload(payload, record)) break;
-        apply_record(library, record);
+        apply_record(library, std::move(record));
         reader.position += length;
         library.valid_end = offset + reader.position;
     }

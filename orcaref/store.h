@@ -24,6 +24,9 @@ struct Entry {
     int type = 0;
     std::string comment;
     std::string source;  // the bytes as imported
+    // The source's size as the caller receives it, in bytes: set by the
+    // store whenever the source is, so that no call measures it again.
+    std::size_t boundary_size = 0;
     bool compiled = false;
     std::int32_t create_time = 0;
 };

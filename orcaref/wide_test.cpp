@@ -393,4 +393,40 @@ TEST(WideText, RoundTripsEveryRunOfUnits) {
     EXPECT_EQ(orcaref::internal_to_utf16("\xe4\xb8"), u"\u00E4\u00B8");
 }
 
+// Sources are converted in runs of ASCII with the rest decoded between them:
+// every way out (units, their count, UTF-16LE bytes made or written in
+// place) gives the same units, whatever the mix and wherever a run ends.
+TEST(WideText, EveryConversionGivesTheSameUnitsWhereverARunOfAsciiEnds) {
+    const struct {
+        std::string text;
+        u16string units;
+    } cases[] = {
+        {"", u""},
+        {"end type\r\n", u"end type\r\n"},
+        {"caf\xc3\xa9", u"caf\u00E9"},
+        {"\xc3\xa9t\xc3\xa9", u"\u00E9t\u00E9"},
+        {"\xf0\x9f\x98\x80!", u"\U0001F600!"},
+        {"x\xed\xa0\xbd", u"x" + u16string(1, char16_t(0xD83D))},  // unpaired, as kept
+        {"caf\xe9", u"caf\u00E9"},                                 // a byte of another encoding
+        {"ab\xe4\xb8", u"ab\u00E4\u00B8"},                         // a sequence cut short
+        {std::string("a\0b", 3), u16string(u"a\0b", 3)},
+    };
+    for (const auto& [text, units] : cases) {
+        SCOPED_TRACE(text);
+        std::string bytes;
+        for (char16_t unit : units) {
+            bytes += static_cast<char>(unit & 0xFF);
+            bytes += static_cast<char>(unit >> 8);
+        }
+        EXPECT_EQ(orcaref::internal_to_utf16(text), units);
+        EXPECT_EQ(orcaref::utf16_length(text), units.size());
+        EXPECT_EQ(orcaref::internal_to_utf16le(text), bytes);
+        // Written in place: exactly the units, nothing beyond them.
+        std::string buffer(bytes.size() + 2, '\x7f');
+        const char* end = orcaref::write_utf16le(text, buffer.data());
+        EXPECT_EQ(static_cast<std::size_t>(end - buffer.data()), bytes.size());
+        EXPECT_EQ(buffer, bytes + "\x7f\x7f");
+    }
+}
+
 }  // namespace

@@ -60,23 +60,50 @@ Decoded decode_at(std::string_view text, std::size_t at) {
     return Decoded{point, length};
 }
 
-template <typename Visit>
-void for_each_code_point(std::string_view text, Visit visit) {
+// How many bytes at the start of `text` are ASCII. Each stands for one
+// unit of its own value, and sources are mostly nothing else: they are
+// taken in runs rather than decoded one by one.
+std::size_t ascii_run(std::string_view text) {
+    const auto end = std::find_if(text.begin(), text.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    return static_cast<std::size_t>(end - text.begin());
+}
+
+// Walks `text` as runs of ASCII bytes (`ascii`, given each run) and the code
+// points between them (`other`, given each one).
+template <typename Ascii, typename Other>
+void for_each_piece(std::string_view text, Ascii ascii, Other other) {
     for (std::size_t at = 0; at < text.size();) {
+        const std::size_t run = ascii_run(text.substr(at));
+        if (run > 0) {
+            ascii(text.substr(at, run));
+            at += run;
+            continue;
+        }
         const Decoded decoded = decode_at(text, at);
-        visit(decoded.point);
+        other(decoded.point);
         at += decoded.length;
     }
 }
 
-void append_units(std::u16string& out, std::uint32_t point) {
+std::size_t units_of(std::uint32_t point) { return point < 0x10000 ? 1 : 2; }
+
+// The one or two units of `point`, written at `out`; gives the end.
+char16_t* put_units(char16_t* out, std::uint32_t point) {
     if (point < 0x10000) {
-        out += static_cast<char16_t>(point);
-        return;
+        *out++ = static_cast<char16_t>(point);
+        return out;
     }
     point -= 0x10000;
-    out += static_cast<char16_t>(0xD800 + (point >> 10));
-    out += static_cast<char16_t>(0xDC00 + (point & 0x3FF));
+    *out++ = static_cast<char16_t>(0xD800 + (point >> 10));
+    *out++ = static_cast<char16_t>(0xDC00 + (point & 0x3FF));
+    return out;
+}
+
+char* put_unit_le(char* out, char16_t unit) {
+    *out++ = static_cast<char>(unit & 0xFF);
+    *out++ = static_cast<char>(unit >> 8);
+    return out;
 }
 
 }  // namespace
@@ -97,15 +124,19 @@ std::string utf16_to_internal(std::u16string_view units) {
 }
 
 std::u16string internal_to_utf16(std::string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for_each_code_point(text, [&](std::uint32_t point) { append_units(out, point); });
+    std::u16string out(utf16_length(text), u'\0');
+    char16_t* end = out.data();
+    for_each_piece(
+        text, [&](std::string_view run) { end = std::copy(run.begin(), run.end(), end); },
+        [&](std::uint32_t point) { end = put_units(end, point); });
     return out;
 }
 
 std::size_t utf16_length(std::string_view text) {
     std::size_t units = 0;
-    for_each_code_point(text, [&](std::uint32_t point) { units += point < 0x10000 ? 1 : 2; });
+    for_each_piece(
+        text, [&](std::string_view run) { units += run.size(); },
+        [&](std::uint32_t point) { units += units_of(point); });
     return units;
 }
 
@@ -119,17 +150,23 @@ std::string utf16le_to_internal(const char* bytes, std::size_t length) {
     return utf16_to_internal(units);
 }
 
+char* write_utf16le(std::string_view text, char* out) {
+    for_each_piece(
+        text,
+        [&](std::string_view run) {
+            for (char c : run) out = put_unit_le(out, static_cast<char16_t>(c));
+        },
+        [&](std::uint32_t point) {
+            char16_t units[2];
+            const char16_t* end = put_units(units, point);
+            for (const char16_t* unit = units; unit != end; ++unit) out = put_unit_le(out, *unit);
+        });
+    return out;
+}
+
 std::string internal_to_utf16le(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() * 2);
-    for_each_code_point(text, [&](std::uint32_t point) {
-        std::u16string units;
-        append_units(units, point);
-        for (char16_t unit : units) {
-            out += static_cast<char>(unit & 0xFF);
-            out += static_cast<char>(unit >> 8);
-        }
-    });
+    std::string out(utf16_length(text) * 2, '\0');
+    write_utf16le(text, out.data());
     return out;
 }
 

@@ -22,6 +22,9 @@ std::size_t utf16_length(std::string_view text);
 // Sources cross the boundary as UTF-16LE bytes; `length` must be even.
 std::string utf16le_to_internal(const char* bytes, std::size_t length);
 std::string internal_to_utf16le(std::string_view text);
+// The same written at `out`, which has room for utf16_length(text) units;
+// gives the end of what it wrote.
+char* write_utf16le(std::string_view text, char* out);
 
 // A NUL-terminated UTF-16 text of the caller; empty for null.
 std::u16string_view caller_units(const char16_t* text);

@@ -113,7 +113,10 @@ int validate_pbr(const std::string& path, bool wide_edition) {
 int check_pbr_resources(const std::string& path, bool wide_edition, PbrResourceCheck present,
                         bool every) {
     platform::TextFile file;
-    if (!open_list_file(file, path.c_str(), wide_edition, "can't find PBR file", ".")) return 0;
+    // A PBR file is no import's: it is read as the system's text when unmarked.
+    if (!open_list_file(file, path.c_str(), wide_edition, ImportEncoding::SYSTEM,
+                        "can't find PBR file", "."))
+        return 0;
     int fine = 1;
     std::string line;
     // Pieces of a longer line are checked as lines of their own.

@@ -203,7 +203,7 @@ int check_each_file(const std::string& pattern, PathCheck check, void* user_data
     std::vector<platform::FoundFile> found;
     if (!platform::find_files(pattern.c_str(), found)) {
         if (may_match_later_file(pattern)) return 1;
-        return fail("no files found for \"%s\"\n", pattern.c_str());
+        return report_no_files_found(pattern);
     }
     if (check == nullptr) return 1;
     const std::string directory = pattern.substr(0, path_name_start(pattern));

@@ -20,6 +20,7 @@
 #include "orca/session_commands.h"
 #include "source/export.h"
 #include "source/import.h"
+#include "source/import_encoding.h"
 #include "source/line_ends.h"
 #include "source/listed_import.h"
 #include "source/source_check.h"
@@ -109,11 +110,16 @@ constexpr VariableEntry VARIABLES[] = {
      "How texts cross to the ORCA library"},
     {EXPORT_ENCODING_VARIABLE, "utf16|utf8|hexascii", "utf16",
      "Encoding of the files export writes from a wide ORCA library"},
+    {EXPORT_DIRECTORY_VARIABLE, "existing|make", "existing",
+     "Whether export makes a missing destination directory, with its parents"},
     {IMPORT_MODE_VARIABLE, "all|changed|sync", "all",
      "Which files the imports compile: all, or those that differ from the library's; "
      "sync also deletes from each library what its PBG file no longer lists"},
     {LINE_ENDS_VARIABLE, "crlf|any", "crlf",
      "Whether export files' lines may end in LF alone, read as if they ended in CR LF"},
+    {IMPORT_ENCODING_VARIABLE, "system|utf8", "system",
+     "How imports read export, PBG and target files without a byte-order mark: "
+     "as the system's 8-bit text, or as UTF-8"},
     {ORDER_VARIABLE, "listed|ancestry", "listed",
      "Order of imports and regenerateall: as listed, or each object after its ancestor"},
     {REGENERATEALL_VARIABLE, "lenient|strict", "lenient",

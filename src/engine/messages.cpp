@@ -78,6 +78,14 @@ void print_system_error() {
 
 void copy_output_to(OutputCopy copy) { output_copy = copy; }
 
+int report_no_files_found(const std::string& pattern) {
+    const std::string_view folders(pattern.data(), path_name_start(pattern));
+    if (folders.find_first_of("*?") == std::string_view::npos)
+        return fail("no files found for \"%s\"\n", pattern.c_str());
+    return fail("no files found for \"%s\": wildcards are taken in the last part of a path only\n",
+                pattern.c_str());
+}
+
 bool report_ambiguous_path() {
     platform::AmbiguousPath note;
     if (!platform::take_ambiguous_path(note)) return false;

@@ -52,6 +52,11 @@ struct MutedOutput {
     MutedOutput& operator=(const MutedOutput&) = delete;
 };
 
+// A file pattern that found nothing: 'no files found for "PATTERN"', and,
+// when a folder part of it holds a wildcard, that wildcards are taken in
+// the last part only, as the file search reads them. Gives 0.
+int report_no_files_found(const std::string& pattern);
+
 // A path the platform layer refused since the last call because several
 // names on disk differ from it only in letter case: says so behind the
 // location prefix and gives true; false when there was none.

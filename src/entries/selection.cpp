@@ -98,7 +98,7 @@ bool matching_files(const ParamList& params, int index, bool utf8_names,
     std::vector<platform::FoundFile> found;
     if (!(utf8_names ? platform::find_files_utf8(searched.c_str(), found)
                      : platform::find_files(pattern.c_str(), found)))
-        return fail("no files found for \"%s\"\n", pattern.c_str());
+        return report_no_files_found(pattern);
     const std::string directory = directory_part(searched);
     paths.clear();
     for (const platform::FoundFile& file : found) paths.push_back(directory + file.name);

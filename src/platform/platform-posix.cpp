@@ -635,6 +635,40 @@ bool delete_file(const char* path) {
     return false;
 }
 
+namespace {
+
+// One folder of make_directories; a directory already there is kept.
+bool make_folder(const std::string& folder) {
+    if (mkdir(folder.c_str(), 0777) == 0) {
+        detail::note_name_added(folder);
+        return true;
+    }
+    const int failure = errno;
+    struct stat info {};
+    if (failure == EEXIST && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+    record_windows_errno(failure);
+    return false;
+}
+
+}  // namespace
+
+// The folders there already are taken as found whatever their letter case,
+// as Windows takes them; the missing ones are made as spelled.
+bool make_directories(const char* path) {
+    std::string name = os_path(path);
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    std::string spelled;
+    if (name.empty() ||
+        spelled_on_disk(name, path, true, spelled) == detail::PathLookup::AMBIGUOUS) {
+        record_errno(ENOENT);
+        return false;
+    }
+    for (std::size_t end = spelled.find('/', 1); end != std::string::npos;
+         end = spelled.find('/', end + 1))
+        if (!make_folder(spelled.substr(0, end))) return false;
+    return make_folder(spelled);
+}
+
 // Writing reaches a file of the name in other letter case, as on Windows,
 // so the folder is looked at before a file is made anew.
 FILE* open_file(const char* path, const char* mode) {
@@ -715,6 +749,7 @@ bool can_replace_file_utf8(const char* path) { return can_replace_file(path); }
 bool replace_file_utf8(const char* from, const char* to) { return replace_file(from, to); }
 bool delete_file_utf8(const char* path) { return delete_file(path); }
 bool path_exists_utf8(const char* path) { return path_exists(path); }
+bool make_directories_utf8(const char* path) { return make_directories(path); }
 bool find_files_utf8(const char* pattern, std::vector<FoundFile>& found) {
     return find_files(pattern, found);
 }

@@ -291,6 +291,67 @@ NameMatch match_name(std::string_view found, std::string_view wanted) {
     return compared == CSTR_EQUAL ? NameMatch::SAME : NameMatch::DIFFERENT;
 }
 
+namespace {
+
+bool is_path_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// Where the folders of `path` begin: behind "X:\", "\\server\share\" or a
+// leading separator, which are never made.
+std::size_t first_folder_at(const std::wstring& path) {
+    if (path.size() >= 2 && path[1] == L':')
+        return path.size() > 2 && is_path_separator(path[2]) ? 3 : 2;
+    if (path.size() >= 2 && is_path_separator(path[0]) && is_path_separator(path[1])) {
+        std::size_t at = 2;
+        for (int part = 0; part < 2 && at < path.size(); ++part) {
+            while (at < path.size() && !is_path_separator(path[at])) ++at;
+            if (at < path.size()) ++at;
+        }
+        return at;
+    }
+    return !path.empty() && is_path_separator(path[0]) ? 1 : 0;
+}
+
+bool is_directory(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// CreateDirectoryW for each folder from the top; one already there is kept
+// when it is a directory, whatever the call said of it (a protected folder
+// may answer "access denied" rather than "already exists").
+bool make_wide_directories(std::wstring path) {
+    while (path.size() > 1 && is_path_separator(path.back())) path.pop_back();
+    if (path.empty()) {
+        record_error_code(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    std::size_t end = first_folder_at(path);
+    while (end < path.size()) {
+        while (end < path.size() && !is_path_separator(path[end])) ++end;
+        const std::wstring folder = path.substr(0, end);
+        if (!CreateDirectoryW(folder.c_str(), nullptr)) {
+            const DWORD code = GetLastError();
+            if (!is_directory(folder)) {
+                record_error_code(code);
+                return false;
+            }
+        }
+        ++end;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool make_directories(const char* path) {
+    const std::wstring name = wide_text(path);
+    if (name.empty() && *path != '\0') {
+        record_error_code(ERROR_INVALID_NAME);
+        return false;
+    }
+    return make_wide_directories(name);
+}
+
 bool delete_file(const char* path) {
     if (DeleteFileA(path)) return true;
     record_system_error();
@@ -389,6 +450,12 @@ bool path_exists_utf8(const char* path) {
     if (GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
     record_system_error();
     return false;
+}
+
+bool make_directories_utf8(const char* path) {
+    std::wstring name;
+    if (!utf8_path(path, name)) return false;
+    return make_wide_directories(name);
 }
 
 bool find_files_utf8(const char* pattern, std::vector<FoundFile>& found) {

@@ -92,6 +92,13 @@ void collect_file_changes();
 std::uint64_t file_changes(int watch);
 bool delete_file(const char* path);
 
+// Makes the directory `path` and each missing folder above it, as one
+// CreateDirectoryA per folder from the top (both separators taken); a
+// folder already there is kept. True when `path` is a directory
+// afterwards; otherwise the reason (a file in the way, no right to write)
+// is recorded.
+bool make_directories(const char* path);
+
 // ---- letter case of file names ---------------------------------------------
 // Windows finds a file whatever the letter case of each part of its path.
 // Where names tell letter case apart, every call of this layer that reaches
@@ -147,6 +154,7 @@ bool can_replace_file_utf8(const char* path);
 bool replace_file_utf8(const char* from, const char* to);
 bool delete_file_utf8(const char* path);
 bool path_exists_utf8(const char* path);
+bool make_directories_utf8(const char* path);
 // The names found are UTF-8 too; on Windows a name that is not whole UTF-16
 // (an unpaired surrogate) has no UTF-8 form and is passed over.
 bool find_files_utf8(const char* pattern, std::vector<FoundFile>& found);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/aside_file.h"
+#include "engine/choice.h"
 #include "engine/messages.h"
 #include "engine/text.h"
 #include "platform/utf.h"
@@ -22,6 +23,9 @@ namespace {
 // The library's export text may be longer than the source size it reports:
 // each text gets this much room beyond it, and the buffer twice that.
 constexpr std::int64_t EXPORT_SLACK = 500;
+
+// The words of TARVIK_EXPORT_DIRECTORY: "existing" first, the default.
+constexpr const char* EXPORT_DIRECTORY_WORDS[] = {"existing", "make"};
 
 // Names Windows takes for devices whatever extension follows them.
 constexpr std::array<std::string_view, 4> DEVICE_NAMES = {"con", "prn", "aux", "nul"};
@@ -169,6 +173,23 @@ int write_export_file(const std::string& path, const std::string& name, std::int
     return fail("can't write file \"%s\"\n", shown_name(path).c_str());
 }
 
+// Under TARVIK_EXPORT_DIRECTORY=make, the destination `path` (in the form
+// the file is opened in) is made when it is missing; `directory` is the
+// parameter as the script spells it.
+int make_missing_directory(const std::string& directory, const std::string& path) {
+    if (directory.empty() || !export_directory_made()) return 1;
+    const bool wide = session_is_wide();
+    if (wide ? platform::path_exists_utf8(path.c_str()) : platform::path_exists(path.c_str()))
+        return 1;
+    if (wide ? platform::make_directories_utf8(path.c_str())
+             : platform::make_directories(path.c_str()))
+        return 1;
+    if (report_ambiguous_path()) return 0;
+    std::string reason = platform::last_error_text();
+    cut_trailing_blanks(reason);
+    return fail("can't make directory \"%s\": %s\n", directory.c_str(), reason.c_str());
+}
+
 // Exports one entry into `directory` as NAME.srX (NAME.bin for a binary
 // part). A trailing separator is dropped from `directory` itself, so later
 // entries of the command see it shortened. 1, or 0 after printing why.
@@ -198,7 +219,10 @@ int export_entry(const std::string& library, const std::string& name,
         return 0;
     std::string path = export_file_path(directory, name, type);
     // The wide edition's name is UTF-8 whatever the code page; so is its path.
-    if (session_is_wide()) path = entry_name_from_script(directory) + path.substr(directory.size());
+    const std::string opened_directory =
+        session_is_wide() ? entry_name_from_script(directory) : directory;
+    if (session_is_wide()) path = opened_directory + path.substr(directory.size());
+    if (!make_missing_directory(directory, opened_directory)) return 0;
     return write_export_file(path, name, type, info, exported,
                              session_is_wide() ? &encoding : nullptr);
 }
@@ -212,7 +236,17 @@ int export_item(ParamList& params) {
 
 }  // namespace
 
+bool export_directory_accepted() {
+    return accepted_choice(EXPORT_DIRECTORY_VARIABLE, EXPORT_DIRECTORY_WORDS) >= 0;
+}
+
+bool export_directory_made() {
+    std::string value;
+    return variable_choice(EXPORT_DIRECTORY_VARIABLE, EXPORT_DIRECTORY_WORDS, value) == 1;
+}
+
 int export_command(ParamList& params) {
+    if (!export_directory_accepted()) return 0;
     params[1] = entry_name_from_script(params[1]);
     return for_each_file(export_item, params, 0);
 }

@@ -12,6 +12,7 @@
 #include "entries/entry_types.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
+#include "source/import_encoding.h"
 #include "source/line_ends.h"
 
 namespace {
@@ -201,8 +202,30 @@ std::uint64_t read_wide(std::FILE* file, char* text, std::uint64_t count) {
 
 int report_read_error(const char* path) { return fail("error reading file \"%s\".\n", path); }
 
+// Under TARVIK_IMPORT_ENCODING=utf8 the first `length` bytes of the text are
+// UTF-8: they become the system's 8-bit form before the runs are decoded,
+// which are ASCII in both, so the bytes a run stands for are never taken
+// for UTF-8. A file behind the UTF-8 mark is left as it stands, as without
+// the variable.
+int utf8_text_to_system(ExportDocument& document, std::size_t length, const char* path) {
+    if (std::string_view(document.text.get(), length).starts_with("\xEF\xBB\xBF")) return 1;
+    std::string text;
+    std::size_t line = 0;
+    switch (utf8_to_system_text(std::string_view(document.text.get(), length), text, line)) {
+        case Utf8TextFault::NONE: break;
+        case Utf8TextFault::BAD_UTF8: return report_bad_utf8(path, line);
+        case Utf8TextFault::UNSPELLABLE: return report_unspellable(path, line);
+    }
+    if (text.size() > length) document.text.reset(new (std::nothrow) char[text.size() + 1]);
+    if (!document.text) return fail("not enough memory to read file \"%s\"\n", path);
+    std::memcpy(document.text.get(), text.data(), text.size());
+    document.text[text.size()] = '\0';
+    return 1;
+}
+
 // Loads the rest of `file` into document.text, decoded to 8-bit characters.
-int load_text(std::FILE* file, const char* path, ExportDocument& document) {
+int load_text(std::FILE* file, const char* path, ExportDocument& document,
+              ImportEncoding unmarked) {
     std::uint64_t size = 0;
     if (!file_size(file, size)) return report_read_error(path);
     TextEncoding encoding = probe_encoding(file, size);
@@ -215,6 +238,9 @@ int load_text(std::FILE* file, const char* path, ExportDocument& document) {
                                                                : read_narrow(file, text, count);
     text[read] = '\0';
     if (read < count) return report_read_error(path);
+    if (encoding == TextEncoding::EIGHT_BIT && unmarked == ImportEncoding::UTF8 &&
+        !utf8_text_to_system(document, static_cast<std::size_t>(read), path))
+        return 0;
     std::size_t fault_line = 0;
     if (encoding == TextEncoding::EIGHT_BIT && !decode_hex_runs_noting_line(text, fault_line))
         return report_malformed_run(path, fault_line);
@@ -223,7 +249,8 @@ int load_text(std::FILE* file, const char* path, ExportDocument& document) {
 
 // The file read whole, its line ends made CR LF, then decoded as load_text
 // decodes it: the bytes before decoding are those of a CR LF checkout.
-int load_text_with_crlf(std::FILE* file, const char* path, ExportDocument& document) {
+int load_text_with_crlf(std::FILE* file, const char* path, ExportDocument& document,
+                        ImportEncoding unmarked) {
     std::uint64_t size = 0;
     if (!file_size(file, size)) return report_read_error(path);
     if (size > MAX_TEXT_LENGTH) return fail("file \"%s\" is too large to import\n", path);
@@ -241,6 +268,9 @@ int load_text_with_crlf(std::FILE* file, const char* path, ExportDocument& docum
     char* text = document.text.get();
     for (std::size_t i = 0; i < count; ++i) text[i] = text_bytes[sixteen_bit ? 2 * i : i];
     text[count] = '\0';
+    if (!sixteen_bit && unmarked == ImportEncoding::UTF8 &&
+        !utf8_text_to_system(document, count, path))
+        return 0;
     std::size_t fault_line = 0;
     if (!sixteen_bit && !decode_hex_runs_noting_line(text, fault_line))
         return report_malformed_run(path, fault_line);
@@ -328,13 +358,13 @@ int read_export_file(const char* path, ExportDocument& document) {
     return read_export_file_with_line_ends(path, document, LineEnds::CRLF);
 }
 
-int read_export_file_with_line_ends(const char* path, ExportDocument& document,
-                                    LineEnds line_ends) {
+int read_export_file_with_line_ends(const char* path, ExportDocument& document, LineEnds line_ends,
+                                    ImportEncoding encoding) {
     document.entry_type = -1;
     FilePtr file(platform::open_file(path, "rb"));
     if (!file) return fail("can't open file \"%s\"\n", path);
-    if (!(line_ends == LineEnds::ANY ? load_text_with_crlf(file.get(), path, document)
-                                     : load_text(file.get(), path, document)))
+    if (!(line_ends == LineEnds::ANY ? load_text_with_crlf(file.get(), path, document, encoding)
+                                     : load_text(file.get(), path, document, encoding)))
         return 0;
     if (!parse_export_header(document.text.get(), document))
         return fail("wrong pb export header in \"%s\"\n", path);

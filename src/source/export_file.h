@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "source/import_encoding.h"
 #include "source/line_ends.h"
 
 inline constexpr const char* EXPORT_HEADER = "$PBExportHeader$";
@@ -40,8 +41,12 @@ enum class TextEncoding { EIGHT_BIT, SIXTEEN_BIT };
 
 // Loads the file at `path` into `document`: 1, or 0 after printing why.
 int read_export_file(const char* path, ExportDocument& document);
-// The same, reading the file's line ends as `line_ends` says.
-int read_export_file_with_line_ends(const char* path, ExportDocument& document, LineEnds line_ends);
+// The same, reading the file's line ends as `line_ends` says; under
+// ImportEncoding::UTF8 a file that is not UTF-16 holds UTF-8, which is read
+// in the system's 8-bit form (refused, naming the line, when it is not
+// UTF-8 or holds a character that form lacks).
+int read_export_file_with_line_ends(const char* path, ExportDocument& document, LineEnds line_ends,
+                                    ImportEncoding encoding = ImportEncoding::SYSTEM);
 
 // Reads the first two bytes of `file` (at its start) to decide how the text
 // is stored, and leaves the file at the first byte of the text; `size` loses

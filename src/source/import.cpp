@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "source/ancestry_order.h"
 #include "source/export_file.h"
+#include "source/import_encoding.h"
 #include "source/line_ends.h"
 #include "source/listed_entries.h"
 #include "source/unchanged_import.h"
@@ -149,17 +150,19 @@ bool import_if_changed(const char* source_file, bool utf8_path, const ImportText
 bool read_and_import(const char* source_file, bool utf8_path, const char* library,
                      const std::string& full_library, int options, ListedEntries* listed) {
     const LineEnds line_ends = import_line_ends();
+    const ImportEncoding encoding = import_encoding();
     if (session_is_wide()) {
         WideExportDocument document;
-        if (!(utf8_path
-                  ? read_wide_export_file_utf8_with_line_ends(source_file, document, line_ends)
-                  : read_wide_export_file_with_line_ends(source_file, document, line_ends)))
+        if (!(utf8_path ? read_wide_export_file_utf8_with_line_ends(source_file, document,
+                                                                    line_ends, encoding)
+                        : read_wide_export_file_with_line_ends(source_file, document, line_ends,
+                                                               encoding)))
             return false;
         return import_if_changed(source_file, utf8_path, wide_texts(document), library,
                                  full_library, options, listed);
     }
     ExportDocument document;
-    if (!read_export_file_with_line_ends(source_file, document, line_ends)) return false;
+    if (!read_export_file_with_line_ends(source_file, document, line_ends, encoding)) return false;
     return import_if_changed(source_file, utf8_path, narrow_texts(document), library,
                              full_library, options, listed);
 }

@@ -1,5 +1,7 @@
 #include "source/list_text.h"
 
+#include <cstdio>
+
 #include "engine/messages.h"
 #include "platform/utf.h"
 
@@ -35,6 +37,19 @@ bool utf8_to_text(std::string_view bytes, std::string& text, WideTextError& erro
     return units_to_system(units, text, error);
 }
 
+// The whole file; false when it cannot be read.
+bool read_whole_file(const char* path, std::string& bytes) {
+    std::FILE* file = platform::open_file(path, "rb");
+    if (file == nullptr) return false;
+    bytes.clear();
+    char chunk[64 * 1024];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
+    const bool read = std::ferror(file) == 0;
+    std::fclose(file);
+    return read;
+}
+
 }  // namespace
 
 bool decode_marked_text(std::string_view bytes, bool wide_edition, std::string& text,
@@ -52,22 +67,35 @@ bool decode_marked_text(std::string_view bytes, bool wide_edition, std::string& 
     return true;
 }
 
+bool decode_unmarked_utf8(std::string_view bytes, std::string& text, WideTextError& error) {
+    error = {};
+    std::string decoded;
+    if (!utf8_to_text(bytes, decoded, error)) return false;
+    text = text_mode(decoded);
+    return true;
+}
+
 ListOpen open_list_text(platform::TextFile& file, const char* path, bool wide_edition,
-                        int& error_number, WideTextError& error) {
+                        ImportEncoding unmarked, int& error_number, WideTextError& error) {
     if (!platform::open_text(file, path, error_number)) return ListOpen::CANT_OPEN;
     std::string bytes;
-    if (!read_marked_file(path, bytes) || !has_byte_order_mark(bytes)) return ListOpen::OPENED;
+    if (!read_marked_file(path, bytes)) return ListOpen::OPENED;
+    const bool marked = has_byte_order_mark(bytes);
+    if (!marked && (unmarked != ImportEncoding::UTF8 || !read_whole_file(path, bytes)))
+        return ListOpen::OPENED;
     std::string text;
-    if (!decode_marked_text(bytes, wide_edition, text, error)) return ListOpen::REFUSED;
+    if (!(marked ? decode_marked_text(bytes, wide_edition, text, error)
+                 : decode_unmarked_utf8(bytes, text, error)))
+        return ListOpen::REFUSED;
     platform::use_text(file, std::move(text));
     return ListOpen::OPENED;
 }
 
 bool open_list_file(platform::TextFile& file, const char* path, bool wide_edition,
-                    const char* what, const char* end) {
+                    ImportEncoding unmarked, const char* what, const char* end) {
     int error_number = 0;
     WideTextError error;
-    switch (open_list_text(file, path, wide_edition, error_number, error)) {
+    switch (open_list_text(file, path, wide_edition, unmarked, error_number, error)) {
         case ListOpen::OPENED: return true;
         case ListOpen::CANT_OPEN: return fail("%s \"%s\"%s\n", what, path, end);
         case ListOpen::REFUSED: report_wide_text_error(path, error); return false;

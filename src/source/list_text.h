@@ -7,7 +7,9 @@
 //   wide     UTF-16 in 8 bits        UTF-8 in 8 bits       as it stands
 //
 // "in 8 bits" is the system's form (UTF-8 on POSIX, the ANSI code page on
-// Windows), as file names are spelled there.
+// Windows), as file names are spelled there. Under ImportEncoding::UTF8
+// (TARVIK_IMPORT_ENCODING=utf8) a file without a mark is UTF-8 in 8 bits in
+// both editions.
 #pragma once
 
 #include <string>
@@ -15,21 +17,23 @@
 
 #include "engine/line_reader.h"
 #include "platform/platform.h"
+#include "source/import_encoding.h"
 #include "source/wide_export_file.h"
 
 enum class ListOpen { OPENED, CANT_OPEN, REFUSED };
 
-// Opens `path` for its reader as platform::open_text does. REFUSED, with
-// `error` set for report_wide_text_error, when a marked file cannot be
-// decoded without changing a character.
+// Opens `path` for its reader as platform::open_text does, a file without a
+// mark read as `unmarked` says. REFUSED, with `error` set for
+// report_wide_text_error, when a file to decode cannot be decoded without
+// changing a character.
 ListOpen open_list_text(platform::TextFile& file, const char* path, bool wide_edition,
-                        int& error_number, WideTextError& error);
+                        ImportEncoding unmarked, int& error_number, WideTextError& error);
 
 // Opens `path` as open_list_text does. When it cannot, says why and gives
 // false: for a file that does not open, `what` "PATH" and `end` behind the
 // script location; for a refused one, what report_wide_text_error says.
 bool open_list_file(platform::TextFile& file, const char* path, bool wide_edition,
-                    const char* what, const char* end);
+                    ImportEncoding unmarked, const char* what, const char* end);
 
 // The text behind the mark of a whole marked file, in the system's 8-bit
 // form and read as a text-mode file reads (CR LF as LF, byte 26 ends it).
@@ -37,3 +41,6 @@ bool open_list_file(platform::TextFile& file, const char* path, bool wide_editio
 // is not handled here.
 bool decode_marked_text(std::string_view bytes, bool wide_edition, std::string& text,
                         WideTextError& error);
+
+// The same for a whole file without a mark that holds UTF-8.
+bool decode_unmarked_utf8(std::string_view bytes, std::string& text, WideTextError& error);

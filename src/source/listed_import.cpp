@@ -179,7 +179,7 @@ int import_pbg_file(ListedImport& run, const char* pbg_path, const char* library
     // Opening prints nothing, so the file is named before any complaint about it.
     print_msg("\t%s\n", pbg_path);
     ObjectList list;
-    if (!read_object_list(pbg_path, session_is_wide(), library_directory, list)) return 0;
+    if (!read_object_list(pbg_path, session_is_wide(), import_encoding(), library_directory, list)) return 0;
     run.found_list = true;
     return import_object_list(run, list, pbg_path);
 }

@@ -63,12 +63,13 @@ std::string object_list_library(std::string_view pbg_path, std::string_view libr
     return path;
 }
 
-int read_object_list(const char* pbg_path, bool wide_edition, const char* library_directory,
-                     ObjectList& list) {
+int read_object_list(const char* pbg_path, bool wide_edition, ImportEncoding encoding,
+                     const char* library_directory, ObjectList& list) {
     list.library_path = object_list_library(pbg_path, library_directory);
     list.objects.clear();
     platform::TextFile file;
-    if (!open_list_file(file, pbg_path, wide_edition, "can't open PBG file", "")) return 0;
+    if (!open_list_file(file, pbg_path, wide_edition, encoding, "can't open PBG file", ""))
+        return 0;
     const std::string directory = object_directory(pbg_path);
 
     bool in_list = false;

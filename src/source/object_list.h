@@ -7,20 +7,22 @@
 #include <string_view>
 #include <vector>
 
+#include "source/import_encoding.h"
+
 // One library's list, read whole before any of its objects is imported.
 struct ObjectList {
     std::string library_path;          // the library the objects go into
     std::vector<std::string> objects;  // the export files, in list order
 };
 
-// Reads the PBG file (a marked file decoded as `wide_edition` says, see
-// source/list_text.h) into `list`: every listed object, in file order,
+// Reads the PBG file (a marked file decoded as `wide_edition` says, an
+// unmarked one as `encoding` says, see source/list_text.h) into `list`: every listed object, in file order,
 // looked for beside the PBG file whatever directory the line names; the
 // library is the PBG file's name with its last letter made 'l', in
 // `library_directory` ("." when empty). 1, or 0 after saying why the file
 // cannot be opened or decoded.
-int read_object_list(const char* pbg_path, bool wide_edition, const char* library_directory,
-                     ObjectList& list);
+int read_object_list(const char* pbg_path, bool wide_edition, ImportEncoding encoding,
+                     const char* library_directory, ObjectList& list);
 
 // The export files of `folder` (files named *.sr? for the letter of an entry
 // type, in any letter case), in name order (ASCII letters compared as

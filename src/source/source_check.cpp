@@ -8,8 +8,10 @@
 #include "entries/entries_check.h"
 #include "platform/platform.h"
 #include "source/ancestry_order.h"
+#include "source/export.h"
 #include "source/export_file.h"
 #include "source/import.h"
+#include "source/import_encoding.h"
 #include "source/line_ends.h"
 #include "source/list_location.h"
 #include "source/object_list.h"
@@ -20,12 +22,14 @@ namespace {
 
 bool narrow_reader_accepts(const std::string& path, LineEnds line_ends) {
     ExportDocument document;
-    return read_export_file_with_line_ends(path.c_str(), document, line_ends) != 0;
+    const ImportEncoding encoding = import_encoding();
+    return read_export_file_with_line_ends(path.c_str(), document, line_ends, encoding) != 0;
 }
 
 bool wide_reader_accepts(const std::string& path, LineEnds line_ends) {
     WideExportDocument document;
-    return read_wide_export_file_with_line_ends(path.c_str(), document, line_ends) != 0;
+    return read_wide_export_file_with_line_ends(path.c_str(), document, line_ends,
+                                                import_encoding()) != 0;
 }
 
 bool reader_accepts(const std::string& path, LineEnds line_ends) {
@@ -118,7 +122,8 @@ int check_object_list(const std::string& pbg_path, const std::string& library_di
     if (!platform::path_exists(pbg_path.c_str()) && (missing_ok || checked_path_present(pbg_path)))
         return 1;
     ObjectList list;
-    if (!read_object_list(pbg_path.c_str(), checked_wide_lists(), library_directory.c_str(), list))
+    if (!read_object_list(pbg_path.c_str(), checked_wide_lists(), import_encoding(),
+                          library_directory.c_str(), list))
         return 0;
     return check_listed_objects(list, missing_ok) ? 1 : 0;
 }
@@ -166,6 +171,7 @@ int import_pbg2pbl_any_check(ParamList& params) {
 }
 
 int export_check(ParamList& params) {
+    if (!export_directory_accepted()) return 0;
     int fine = check_each_file(params[0], nullptr, nullptr);
     if (!params[2].empty() && !check_entry_type(params[2])) fine = 0;
     check_note_unforeseen(params[3]);

@@ -15,6 +15,7 @@
 #include "orca/session.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
+#include "source/import_encoding.h"
 #include "source/line_ends.h"
 
 namespace {
@@ -185,7 +186,7 @@ bool import_mode_accepted() {
     // A new command: the libraries may have changed since the last one.
     spellings = LibrarySpellings{};
     if (accepted_choice(IMPORT_MODE_VARIABLE, IMPORT_MODES) < 0) return false;
-    return line_ends_accepted();
+    return line_ends_accepted() && import_encoding_accepted();
 }
 
 bool import_syncs() {

@@ -22,7 +22,8 @@ struct ImportedEntry {
 };
 
 // True when TARVIK_IMPORT is unset, empty, "all", "changed" or "sync", and
-// TARVIK_IMPORT_LINE_ENDS is accepted (source/line_ends.h); otherwise says
+// TARVIK_IMPORT_LINE_ENDS (source/line_ends.h) and TARVIK_IMPORT_ENCODING
+// (source/import_encoding.h) are accepted; otherwise says
 // which is wrong, naming the variable, and gives false. Every import command
 // asks before its first file.
 bool import_mode_accepted();

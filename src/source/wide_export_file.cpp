@@ -11,6 +11,7 @@
 #include "orca/calls.h"
 #include "platform/platform.h"
 #include "source/export_file.h"
+#include "source/import_encoding.h"
 #include "source/line_ends.h"
 
 // The decoded units are handed to the library as the bytes of `text`, which
@@ -129,15 +130,19 @@ bool decode_plain(std::string_view plain, UnitBuffer& buffer, std::u16string& pi
 
 // 8-bit text in the system's form with hexadecimal runs, terminated. As in
 // the 8-bit reader the text ends at its first NUL byte, and decoded units
-// are never searched again.
-bool decode_system_text(const char* text, UnitBuffer& buffer, WideTextError& error) {
+// are never searched again. Under TARVIK_IMPORT_ENCODING=utf8 the text
+// between the runs is UTF-8 instead.
+bool decode_system_text(const char* text, UnitBuffer& buffer, WideTextError& error,
+                        ImportEncoding encoding) {
     std::u16string piece;
     const char* read = text;
     for (;;) {
         const char* run = find_hex_run(read);
         std::string_view plain(read, run != nullptr ? static_cast<std::size_t>(run - read)
                                                     : std::strlen(read));
-        if (!decode_plain(plain, buffer, piece, error)) return false;
+        if (!(encoding == ImportEncoding::UTF8 ? decode_utf8(plain, buffer, error)
+                                               : decode_plain(plain, buffer, piece, error)))
+            return false;
         if (run == nullptr) return true;
         char16_t* decoded = buffer.out;
         read = decode_hex_run_units(run, buffer.out);
@@ -152,9 +157,11 @@ bool decode_system_text(const char* text, UnitBuffer& buffer, WideTextError& err
 
 // The units of a file's bytes (not UTF-16) by its first bytes; `bytes`
 // are in the buffer's upper half, terminated.
-bool decode_8bit_forms(std::string_view bytes, UnitBuffer& buffer, WideTextError& error) {
+bool decode_8bit_forms(std::string_view bytes, UnitBuffer& buffer, WideTextError& error,
+                       ImportEncoding encoding) {
     if (starts_with(bytes, "\xEF\xBB\xBF")) return decode_utf8(bytes.substr(3), buffer, error);
-    return decode_system_text(bytes.data() + (starts_with(bytes, "HA") ? 2 : 0), buffer, error);
+    return decode_system_text(bytes.data() + (starts_with(bytes, "HA") ? 2 : 0), buffer, error,
+                              encoding);
 }
 
 // The checks the decoders could not make piecewise.
@@ -278,7 +285,8 @@ int load_utf16(std::FILE* file, const char* path, std::uint64_t size, UnitBuffer
 }
 
 // Every other form is read into the upper half of the units' buffer.
-int load_8bit_forms(std::FILE* file, const char* path, std::uint64_t size, UnitBuffer& buffer) {
+int load_8bit_forms(std::FILE* file, const char* path, std::uint64_t size, UnitBuffer& buffer,
+                    ImportEncoding encoding) {
     const auto count = static_cast<std::size_t>(size);
     if (!buffer.allocate(count)) {
         report_wide_text_error(path, {WideTextFault::NO_MEMORY, 0});
@@ -288,7 +296,7 @@ int load_8bit_forms(std::FILE* file, const char* path, std::uint64_t size, UnitB
     if (std::fread(bytes, 1, count, file) != count) return report(path, ReadFault::CANT_READ);
     bytes[count] = '\0';
     WideTextError error;
-    if (decode_8bit_forms(std::string_view(bytes, count), buffer, error) &&
+    if (decode_8bit_forms(std::string_view(bytes, count), buffer, error, encoding) &&
         finish_units(buffer, error))
         return 1;
     report_wide_text_error(path, error);
@@ -297,7 +305,8 @@ int load_8bit_forms(std::FILE* file, const char* path, std::uint64_t size, UnitB
 
 // The file read whole, its line ends made CR LF, then decoded from memory as
 // load_units decodes it from the file.
-int load_units_with_crlf(std::FILE* file, const char* path, UnitBuffer& buffer) {
+int load_units_with_crlf(std::FILE* file, const char* path, UnitBuffer& buffer,
+                         ImportEncoding encoding) {
     std::uint64_t size = 0;
     if (!file_size(file, size)) return report(path, ReadFault::CANT_READ);
     if (size > MAX_FILE_SIZE) return report(path, ReadFault::TOO_LARGE);
@@ -308,7 +317,7 @@ int load_units_with_crlf(std::FILE* file, const char* path, UnitBuffer& buffer) 
     if (bytes.size() > MAX_FILE_SIZE) return report(path, ReadFault::TOO_LARGE);
     std::u16string units;
     WideTextError error;
-    if (!decode_wide_export_bytes(bytes, units, error)) {
+    if (!decode_wide_export_bytes(bytes, units, error, encoding)) {
         report_wide_text_error(path, error);
         return 0;
     }
@@ -322,12 +331,12 @@ int load_units_with_crlf(std::FILE* file, const char* path, UnitBuffer& buffer) 
 }
 
 // Loads and decodes the file; 0 after reporting why.
-int load_units(std::FILE* file, const char* path, UnitBuffer& buffer) {
+int load_units(std::FILE* file, const char* path, UnitBuffer& buffer, ImportEncoding encoding) {
     std::uint64_t size = 0;
     if (!file_size(file, size)) return report(path, ReadFault::CANT_READ);
     if (size > MAX_FILE_SIZE) return report(path, ReadFault::TOO_LARGE);
     if (starts_utf16(file)) return load_utf16(file, path, size, buffer);
-    return load_8bit_forms(file, path, size, buffer);
+    return load_8bit_forms(file, path, size, buffer, encoding);
 }
 
 void take_units(WideExportDocument& document, UnitBuffer& buffer) {
@@ -351,8 +360,8 @@ bool check_wide_units(std::u16string_view units, WideTextError& error) {
     return true;
 }
 
-bool decode_wide_export_bytes(std::string_view bytes, std::u16string& units,
-                              WideTextError& error) {
+bool decode_wide_export_bytes(std::string_view bytes, std::u16string& units, WideTextError& error,
+                              ImportEncoding encoding) {
     error = {};
     UnitBuffer buffer;
     if (starts_with(bytes, "\xFF\xFE")) {
@@ -367,7 +376,8 @@ bool decode_wide_export_bytes(std::string_view bytes, std::u16string& units,
         char* upper = buffer.bytes(bytes.size());
         std::memcpy(upper, bytes.data(), bytes.size());
         upper[bytes.size()] = '\0';
-        if (!decode_8bit_forms(std::string_view(upper, bytes.size()), buffer, error)) return false;
+        if (!decode_8bit_forms(std::string_view(upper, bytes.size()), buffer, error, encoding))
+            return false;
     }
     if (!finish_units(buffer, error)) return false;
     units.assign(buffer.units.get(), buffer.size());
@@ -415,9 +425,7 @@ void report_wide_text_error(const char* path, const WideTextError& error) {
         case WideTextFault::ODD_UTF16_SIZE:
             fail("UTF-16 file \"%s\" has an odd number of bytes\n", path);
             break;
-        case WideTextFault::BAD_UTF8:
-            fail("invalid UTF-8 in file \"%s\", line %lu\n", path, line);
-            break;
+        case WideTextFault::BAD_UTF8: report_bad_utf8(path, error.line); break;
         case WideTextFault::BAD_SYSTEM_TEXT:
             fail("invalid 8-bit text in file \"%s\", line %lu\n", path, line);
             break;
@@ -427,10 +435,7 @@ void report_wide_text_error(const char* path, const WideTextError& error) {
         case WideTextFault::INNER_BYTE_ORDER_MARK:
             fail("byte-order mark inside file \"%s\", line %lu\n", path, line);
             break;
-        case WideTextFault::UNSPELLABLE:
-            fail("file \"%s\", line %lu, has characters the system's 8-bit form lacks\n", path,
-                 line);
-            break;
+        case WideTextFault::UNSPELLABLE: report_unspellable(path, error.line); break;
     }
 }
 
@@ -439,13 +444,14 @@ namespace {
 // The file opened for `document`, or null after a failed open; `shown` is
 // its path as messages name it.
 int read_opened(std::FILE* opened, const std::string& shown, WideExportDocument& document,
-                LineEnds line_ends) {
+                LineEnds line_ends, ImportEncoding encoding) {
     document.entry_type = -1;
     FilePtr file(opened);
     if (!file) return report(shown.c_str(), ReadFault::CANT_OPEN);
     UnitBuffer buffer;
-    if (!(line_ends == LineEnds::ANY ? load_units_with_crlf(file.get(), shown.c_str(), buffer)
-                                     : load_units(file.get(), shown.c_str(), buffer)))
+    if (!(line_ends == LineEnds::ANY
+              ? load_units_with_crlf(file.get(), shown.c_str(), buffer, encoding)
+              : load_units(file.get(), shown.c_str(), buffer, encoding)))
         return 0;
     file.reset();
     take_units(document, buffer);
@@ -466,12 +472,12 @@ int read_wide_export_file_utf8(const char* path, WideExportDocument& document) {
 }
 
 int read_wide_export_file_with_line_ends(const char* path, WideExportDocument& document,
-                                         LineEnds line_ends) {
-    return read_opened(platform::open_file(path, "rb"), path, document, line_ends);
+                                         LineEnds line_ends, ImportEncoding encoding) {
+    return read_opened(platform::open_file(path, "rb"), path, document, line_ends, encoding);
 }
 
 int read_wide_export_file_utf8_with_line_ends(const char* path, WideExportDocument& document,
-                                              LineEnds line_ends) {
+                                              LineEnds line_ends, ImportEncoding encoding) {
     return read_opened(platform::open_file_utf8(path, "rb"), readable_utf8(path), document,
-                       line_ends);
+                       line_ends, encoding);
 }

@@ -4,8 +4,9 @@
 //
 //   FF FE ...      UTF-16LE, whole units (an odd size is refused)
 //   EF BB BF ...   UTF-8
-//   "HA" ...       8-bit text in the system's form; each hexadecimal run
-//   anything else  stands for whole 16-bit units
+//   "HA" ...       8-bit text in the system's form (UTF-8 under
+//   anything else  TARVIK_IMPORT_ENCODING=utf8); each hexadecimal run
+//                  stands for whole 16-bit units
 //
 // The header rules are those of the 8-bit reader, applied to units.
 #pragma once
@@ -16,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "source/import_encoding.h"
 #include "source/line_ends.h"
 
 struct WideExportDocument {
@@ -54,10 +56,11 @@ struct WideTextError {
 // true when there is none.
 bool check_wide_units(std::u16string_view units, WideTextError& error);
 
-// Decodes a whole export file's bytes into units by its first bytes. False
-// with `error` set when the bytes cannot be read without changing a character.
-bool decode_wide_export_bytes(std::string_view bytes, std::u16string& units,
-                              WideTextError& error);
+// Decodes a whole export file's bytes into units by its first bytes, an
+// unmarked file's text as `encoding` says. False with `error` set when the
+// bytes cannot be read without changing a character.
+bool decode_wide_export_bytes(std::string_view bytes, std::u16string& units, WideTextError& error,
+                              ImportEncoding encoding = ImportEncoding::SYSTEM);
 
 // Makes `units` the document's text.
 void set_wide_text(WideExportDocument& document, std::u16string_view units);
@@ -72,11 +75,14 @@ int read_wide_export_file(const char* path, WideExportDocument& document);
 // The same for a path spelled in UTF-8, as the wide edition names the files
 // it finds for an import (see for_each_file).
 int read_wide_export_file_utf8(const char* path, WideExportDocument& document);
-// The same two, reading the file's line ends as `line_ends` says.
+// The same two, reading the file's line ends as `line_ends` says and an
+// unmarked file's text as `encoding` says.
 int read_wide_export_file_with_line_ends(const char* path, WideExportDocument& document,
-                                         LineEnds line_ends);
+                                         LineEnds line_ends,
+                                         ImportEncoding encoding = ImportEncoding::SYSTEM);
 int read_wide_export_file_utf8_with_line_ends(const char* path, WideExportDocument& document,
-                                              LineEnds line_ends);
+                                              LineEnds line_ends,
+                                              ImportEncoding encoding = ImportEncoding::SYSTEM);
 
 // The message for `error` about the file at `path`, behind the location
 // prefix.

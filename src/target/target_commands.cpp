@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "source/ancestry_order.h"
 #include "source/import.h"
+#include "source/import_encoding.h"
 #include "source/list_location.h"
 #include "source/listed_import.h"
 #include "source/source_check.h"
@@ -98,6 +99,13 @@ bool passed_over_missing_dynamic(const std::string& library) {
     return true;
 }
 
+// Every target command reads the target file as the import reads its
+// lists, so that the libraries it names are spelled alike throughout.
+int read_target(const std::string& path, TargetHandler handler, void* user_data) {
+    if (!import_encoding_accepted()) return 0;
+    return read_target_file(path, session_is_wide(), import_encoding(), handler, user_data);
+}
+
 // Handlers of read_target_file (see target/target_file.h).
 // "liblist" values: creates each library that does not exist yet.
 int create_target_library(int keyword, const std::string& value,
@@ -148,7 +156,7 @@ int run_target_import(ParamList& params, int options) {
     if (!import_settings_accepted()) return 0;
     strip_trailing_separator(params[1]);
     TargetImport import{params[1], listed_import(options)};
-    if (!read_target_file(params[0], session_is_wide(), import_target_library, &import)) return 0;
+    if (!read_target(params[0], import_target_library, &import)) return 0;
     if (import.run.libraries > 0 && !import.run.found_list)
         return fail_without_lists(import.source_directory);
     return finish_ordered_imports(import.run.order);
@@ -157,19 +165,18 @@ int run_target_import(ParamList& params, int options) {
 }  // namespace
 
 int target_create_lib_command(ParamList& params) {
-    return read_target_file(params[0], session_is_wide(), create_target_library, nullptr);
+    return read_target(params[0], create_target_library, nullptr);
 }
 
 int target_set_liblist_command(ParamList& params) {
     if (!begin_library_list()) return 0;
-    if (!read_target_file(params[0], session_is_wide(), add_target_library, nullptr)) return 0;
+    if (!read_target(params[0], add_target_library, nullptr)) return 0;
     return apply_library_list();
 }
 
 int target_set_app_command(ParamList& params) {
     AppSettings settings;
-    if (!read_target_file(params[0], session_is_wide(), take_target_application, &settings))
-        return 0;
+    if (!read_target(params[0], take_target_application, &settings)) return 0;
     ParamList application{settings.library_path, settings.name};
     return set_application_command(application);
 }
@@ -189,8 +196,9 @@ namespace {
 // The target file at `path` read as the commands read it, each value handed
 // to `handler`; a target file that an earlier line may make is passed over.
 int check_target_file(const std::string& path, TargetHandler handler, void* user_data) {
+    if (!import_encoding_accepted()) return 0;
     if (!platform::path_exists(path.c_str()) && checked_path_present(path)) return 1;
-    return read_target_file(path, checked_wide_lists(), handler, user_data);
+    return read_target_file(path, checked_wide_lists(), import_encoding(), handler, user_data);
 }
 
 // What a check found in the values of a target file; the reading goes on.
@@ -269,6 +277,7 @@ int target_create_lib_check(ParamList& params) {
 
 int target_set_liblist_check(ParamList& params) {
     if (!begin_library_list()) return 0;
+    if (!import_encoding_accepted()) return 0;
     if (!platform::path_exists(params[0].c_str()) && checked_path_present(params[0])) {
         // Made by an earlier line: its libraries cannot be known.
         session_state.list_applied = true;

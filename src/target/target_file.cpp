@@ -106,10 +106,11 @@ bool scan_target_char(TargetScan& scan, int c) {
     return true;
 }
 
-int read_target_file(const std::string& path, bool wide_edition, TargetHandler handler,
-                     void* user_data) {
+int read_target_file(const std::string& path, bool wide_edition, ImportEncoding unmarked,
+                     TargetHandler handler, void* user_data) {
     platform::TextFile file;
-    if (!open_list_file(file, path.c_str(), wide_edition, "can't find target file", ".")) return 0;
+    if (!open_list_file(file, path.c_str(), wide_edition, unmarked, "can't find target file", "."))
+        return 0;
     std::string target_directory = path;
     directory_of(target_directory);
     TargetScan scan;

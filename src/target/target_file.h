@@ -15,6 +15,8 @@
 
 #include <string>
 
+#include "source/import_encoding.h"
+
 inline constexpr int KEYWORD_NONE = -1;
 inline constexpr int KEYWORD_LIBLIST = 0;
 inline constexpr int KEYWORD_APPNAME = 1;
@@ -45,12 +47,12 @@ struct TargetScan {
 bool scan_target_char(TargetScan& scan, int c);
 
 // Reads the target file at `path` as text (a marked file decoded as
-// `wide_edition` says, see source/list_text.h) and calls `handler` for every
-// complete value, in file order. 1 when the whole file was read, 0 when it
-// cannot be opened or decoded (after saying so) or a handler stopped the
-// reading.
-int read_target_file(const std::string& path, bool wide_edition, TargetHandler handler,
-                     void* user_data);
+// `wide_edition` says, one without a mark as `unmarked` says, see
+// source/list_text.h) and calls `handler` for every complete value, in file
+// order. 1 when the whole file was read, 0 when it cannot be opened or
+// decoded (after saying so) or a handler stopped the reading.
+int read_target_file(const std::string& path, bool wide_edition, ImportEncoding unmarked,
+                     TargetHandler handler, void* user_data);
 
 // Cuts `path` at its last '\' or '/'; "." when it has none or when that is
 // its first character.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "support/decode_by_moving.h"
 
 namespace fs = std::filesystem;
@@ -194,6 +195,36 @@ TEST_F(ExportFileTest, ReadsEachEncodingAlike) {
         EXPECT_EQ(document->comments, "") << c.label;
         EXPECT_STREQ(document->entry_text, SOURCE.c_str()) << c.label;
         EXPECT_EQ(document->binary_section, nullptr) << c.label;
+    }
+}
+
+// TARVIK_IMPORT_ENCODING=utf8: the text, HA files' too, is UTF-8 and reaches
+// the 8-bit library in the system's form; the bytes of a run are not UTF-8.
+TEST_F(ExportFileTest, UnmarkedTextIsUtf8UnderTheUtf8Encoding) {
+    std::string menu;
+    std::size_t bad_at = 0;
+    ASSERT_TRUE(platform::utf16_to_system(u"Men\u00FC", menu, bad_at));
+    const std::string text = "s = \"Men\xC3\xBC\"\r\nb = \"$$HEX1$$fc00$$ENDHEX$$\"\r\n";
+    for (const LineEnds line_ends : {LineEnds::CRLF, LineEnds::ANY}) {
+        for (const std::string prefix : {"", "HA"}) {
+            ExportDocument document;
+            ASSERT_EQ(read_export_file_with_line_ends(write(prefix + HEADER + text).c_str(),
+                                                      document, line_ends, ImportEncoding::UTF8),
+                      1)
+                << prefix;
+            EXPECT_EQ(std::string(document.entry_text), "s = \"" + menu + "\"\r\nb = \"\xFC\"\r\n")
+                << prefix;
+        }
+    }
+    for (const LineEnds line_ends : {LineEnds::CRLF, LineEnds::ANY}) {
+        const std::string path = write(HEADER + "a\r\nMen\xFC\r\n");
+        ExportDocument document;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(read_export_file_with_line_ends(path.c_str(), document, line_ends,
+                                                  ImportEncoding::UTF8),
+                  0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "invalid UTF-8 in file \"" + path + "\", line 3\n");
     }
 }
 

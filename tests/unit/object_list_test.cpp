@@ -62,7 +62,7 @@ TEST_F(ObjectListTest, ListsTheQuotedFileNamesBetweenTheMarkers) {
         "\t@END;  \r\n"
         "\"after.srw\";\r\n");
     ObjectList list;
-    ASSERT_EQ(read_object_list(path.c_str(), false, "libs", list), 1);
+    ASSERT_EQ(read_object_list(path.c_str(), false, ImportEncoding::SYSTEM, "libs", list), 1);
     EXPECT_EQ(objects(list), (std::vector<std::string>{"w_main.srw", "n_one.sru", "plain.srf",
                                                        "\xe9t\xe9.srd"}));
     EXPECT_EQ(list.library_path, "libs\\app.pbl");
@@ -71,11 +71,11 @@ TEST_F(ObjectListTest, ListsTheQuotedFileNamesBetweenTheMarkers) {
 TEST_F(ObjectListTest, WithoutBeginNothingIsListedAndWithoutEndTheFileEnds) {
     std::string no_begin = pbg("\"a.srw\"\n@begin Object\n\"b.srw\"\n", "x.pbg");
     ObjectList list;
-    EXPECT_EQ(read_object_list(no_begin.c_str(), false, "", list), 1);
+    EXPECT_EQ(read_object_list(no_begin.c_str(), false, ImportEncoding::SYSTEM, "", list), 1);
     EXPECT_TRUE(list.objects.empty());
 
     std::string no_end = pbg("@begin Objects\n\"a.srw\"\n\"b.srw\"", "y.pbg");
-    EXPECT_EQ(read_object_list(no_end.c_str(), false, "", list), 1);
+    EXPECT_EQ(read_object_list(no_end.c_str(), false, ImportEncoding::SYSTEM, "", list), 1);
     EXPECT_EQ(objects(list), (std::vector<std::string>{"a.srw", "b.srw"}));
 }
 
@@ -83,14 +83,14 @@ TEST_F(ObjectListTest, WithoutBeginNothingIsListedAndWithoutEndTheFileEnds) {
 TEST_F(ObjectListTest, ANulByteEndsALine) {
     std::string path = pbg(std::string("@begin Objects\n\"a.srw\0\"\n\"b\0.srw\"\n", 33));
     ObjectList list;
-    EXPECT_EQ(read_object_list(path.c_str(), false, "", list), 1);
+    EXPECT_EQ(read_object_list(path.c_str(), false, ImportEncoding::SYSTEM, "", list), 1);
     EXPECT_TRUE(list.objects.empty());
 }
 
 TEST_F(ObjectListTest, AFileThatCannotBeOpenedFails) {
     const std::string missing = (dir_ / "missing.pbg").string();
     ObjectList list;
-    EXPECT_EQ(read_object_list(missing.c_str(), false, "", list), 0);
+    EXPECT_EQ(read_object_list(missing.c_str(), false, ImportEncoding::SYSTEM, "", list), 0);
     EXPECT_TRUE(list.objects.empty());
 }
 
@@ -100,7 +100,7 @@ TEST_F(ObjectListTest, LongLinesAreReadInPieces) {
     std::string path = pbg("@begin Objects\n" + std::string(4095, ' ') + "\"piece.srw\"\n" +
                            std::string(5000, 'x') + "\n\"next.srw\"\n");
     ObjectList list;
-    EXPECT_EQ(read_object_list(path.c_str(), false, "", list), 1);
+    EXPECT_EQ(read_object_list(path.c_str(), false, ImportEncoding::SYSTEM, "", list), 1);
     EXPECT_EQ(objects(list), (std::vector<std::string>{"piece.srw", "next.srw"}));
 }
 
@@ -135,7 +135,7 @@ TEST(ObjectListPaths, TheLibraryIsNamedAfterThePbgFileInTheLibraryDirectory) {
                                    ? fs::path(".")
                                    : fs::path(on_disk).parent_path());
         std::ofstream(on_disk, std::ios::binary) << "@begin Objects\n\"x\\o.srw\"\n";
-        EXPECT_EQ(read_object_list(c.pbg_path, false, c.library_directory, list), 1);
+        EXPECT_EQ(read_object_list(c.pbg_path, false, ImportEncoding::SYSTEM, c.library_directory, list), 1);
         fs::current_path(saved);
         fs::remove_all(base);
         ASSERT_EQ(list.objects.size(), 1u) << c.pbg_path;

@@ -210,6 +210,18 @@ TEST_F(TempDirTest, OpenTextReportsTheErrorNumber) {
     EXPECT_FALSE(platform::last_error_text().empty());
 }
 
+TEST_F(TempDirTest, MakeDirectoriesMakesEachMissingFolder) {
+    EXPECT_TRUE(platform::make_directories("ws\\app.pbl.src/sub\\"));
+    EXPECT_TRUE(fs::is_directory(dir_ / "ws" / "app.pbl.src" / "sub"));
+    EXPECT_TRUE(platform::make_directories("ws/app.pbl.src"));  // there already
+    EXPECT_TRUE(platform::make_directories_utf8("ws/Men\xC3\xBC"));
+    EXPECT_TRUE(fs::is_directory(dir_ / "ws" / fs::path(u8"Men\u00FC")));
+    std::ofstream(dir_ / "in_the_way") << "x";
+    EXPECT_FALSE(platform::make_directories("in_the_way\\out"));
+    EXPECT_FALSE(platform::last_error_text().empty());
+    EXPECT_FALSE(fs::exists(dir_ / "in_the_way" / "out"));
+}
+
 // ---- environment -------------------------------------------------------------
 
 struct ExpandCase {

@@ -192,7 +192,7 @@ protected:
 TEST_F(TargetFileTest, ReadsAsTextAndPassesTheFilesDirectory) {
     std::string path = write("app.pbt", "appname \"a\r\nb\";\r\nliblist \"x\x1a;y\"");
     Recorder recorder;
-    EXPECT_EQ(read_target_file(path, false, record, &recorder), 1);
+    EXPECT_EQ(read_target_file(path, false, ImportEncoding::SYSTEM, record, &recorder), 1);
     // CR LF reads as LF, and byte 26 ends the text.
     EXPECT_EQ(recorder.values, (std::vector<Value>{{N, "a\nb"}}));
     EXPECT_EQ(fs::path(recorder.directory), dir_);
@@ -202,14 +202,15 @@ TEST_F(TargetFileTest, AStoppedReadingGivesZero) {
     std::string path = write("app.pbt", "liblist \"a;b\"");
     Recorder recorder;
     recorder.stop_at = 1;
-    EXPECT_EQ(read_target_file(path, false, record, &recorder), 0);
+    EXPECT_EQ(read_target_file(path, false, ImportEncoding::SYSTEM, record, &recorder), 0);
     EXPECT_EQ(recorder.values.size(), 1u);
 }
 
 TEST_F(TargetFileTest, AMissingFileGivesZeroWithoutACall) {
     Recorder recorder;
     testing::internal::CaptureStdout();
-    int result = read_target_file((dir_ / "missing.pbt").string(), false, record, &recorder);
+    int result = read_target_file((dir_ / "missing.pbt").string(), false, ImportEncoding::SYSTEM,
+                                  record, &recorder);
     std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(recorder.values.empty());

@@ -254,6 +254,38 @@ TEST(WideExportWriter, EncodingFromTheEnvironment) {
     platform::set_env(EXPORT_ENCODING_VARIABLE, was_set ? saved.c_str() : nullptr);
 }
 
+// TARVIK_IMPORT_ENCODING=utf8: the text of a file that is neither UTF-16
+// nor behind the UTF-8 mark is UTF-8, HA files included; runs stay units.
+TEST(WideExportBytes, UnmarkedTextIsUtf8UnderTheUtf8Encoding) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::u16string units;
+    } cases[] = {
+        {"plain", "Men\xC3\xBC\r\n", u"Men\u00FC\r\n"},
+        {"between runs", "\xC3\xBC$$HEX1$$2d4e$$ENDHEX$$\xE4\xB8\xAD", u"\u00FC\u4E2D\u4E2D"},
+        {"HA", "HAMen\xC3\xBC", u"Men\u00FC"},
+        {"behind the mark as ever",
+         "\xEF\xBB\xBF"
+         "\xC3\xBC",
+         u"\u00FC"},
+        {"UTF-16 as ever", "\xFF\xFE" + utf16le(u"\u00FC"), u"\u00FC"},
+    };
+    for (const Case& c : cases) {
+        std::u16string units;
+        WideTextError error;
+        ASSERT_TRUE(decode_wide_export_bytes(c.bytes, units, error, ImportEncoding::UTF8))
+            << c.what;
+        EXPECT_EQ(units, c.units) << c.what;
+    }
+    std::u16string units;
+    WideTextError error;
+    EXPECT_FALSE(decode_wide_export_bytes("a\r\n$$HEX1$$2d4e$$ENDHEX$$\r\nMen\xFC\r\n", units,
+                                          error, ImportEncoding::UTF8));
+    EXPECT_EQ(error.fault, WideTextFault::BAD_UTF8);
+    EXPECT_EQ(error.line, 3u);
+}
+
 // ---- list files (PBG, PBT, PBR) ---------------------------------------------------
 
 TEST(ListText, MarkedFilesAreDecodedByEdition) {
@@ -350,7 +382,8 @@ TEST(ListText, UnmarkedFilesAreReadAsBefore) {
     for (const Case& c : cases) {
         std::ofstream(path, std::ios::binary) << c.bytes;
         platform::TextFile file;
-        ASSERT_EQ(open_list_text(file, path.string().c_str(), c.wide, error_number, error),
+        ASSERT_EQ(open_list_text(file, path.string().c_str(), c.wide, ImportEncoding::SYSTEM,
+                                 error_number, error),
                   ListOpen::OPENED);
         std::string read;
         for (int ch = platform::text_getc(file); ch != EOF; ch = platform::text_getc(file))
@@ -359,8 +392,57 @@ TEST(ListText, UnmarkedFilesAreReadAsBefore) {
     }
     fs::remove(path);
     platform::TextFile file;
-    EXPECT_EQ(open_list_text(file, path.string().c_str(), false, error_number, error),
+    EXPECT_EQ(open_list_text(file, path.string().c_str(), false, ImportEncoding::SYSTEM,
+                             error_number, error),
               ListOpen::CANT_OPEN);
+}
+
+// TARVIK_IMPORT_ENCODING=utf8: a file without a mark is UTF-8 in both
+// editions, read in the system's form; a marked one is read as ever.
+TEST(ListText, UnmarkedFilesAreUtf8UnderTheUtf8Encoding) {
+    const fs::path path = fs::temp_directory_path() / "tarvik_list_utf8_test.pbg";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool wide;
+        ListOpen opened;
+        std::string read;
+        WideTextFault fault;
+        std::size_t line;
+    } cases[] = {
+        {"8-bit edition", "\"Men\xC3\xBC.srw\"\r\n", false, ListOpen::OPENED,
+         to_system(u"\"Men\u00FC.srw\"\n"), WideTextFault::NONE, 0},
+        {"wide edition",
+         "\"Men\xC3\xBC.srw\"\n\x1A"
+         "x",
+         true, ListOpen::OPENED, to_system(u"\"Men\u00FC.srw\"\n"), WideTextFault::NONE, 0},
+        {"marked as ever",
+         "\xEF\xBB\xBF"
+         "a\xFF\r\n",
+         false, ListOpen::OPENED, "a\xFF\n", WideTextFault::NONE, 0},
+        {"invalid UTF-8 with its line", "a\r\nb\r\nMen\xFC\r\n", false, ListOpen::REFUSED, "",
+         WideTextFault::BAD_UTF8, 3},
+        {"an inner mark", "a\n\xEF\xBB\xBF", true, ListOpen::REFUSED, "",
+         WideTextFault::INNER_BYTE_ORDER_MARK, 2},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        platform::TextFile file;
+        int error_number = 0;
+        WideTextError error;
+        ASSERT_EQ(open_list_text(file, path.string().c_str(), c.wide, ImportEncoding::UTF8,
+                                 error_number, error),
+                  c.opened)
+            << c.what;
+        EXPECT_EQ(error.fault, c.fault) << c.what;
+        EXPECT_EQ(error.line, c.line) << c.what;
+        if (c.opened != ListOpen::OPENED) continue;
+        std::string read;
+        for (int ch = platform::text_getc(file); ch != EOF; ch = platform::text_getc(file))
+            read += static_cast<char>(ch);
+        EXPECT_EQ(read, c.read) << c.what;
+    }
+    fs::remove(path);
 }
 
 TEST(ListText, AFileThatCannotBeReadIsReportedOnce) {
@@ -382,8 +464,8 @@ TEST(ListText, AFileThatCannotBeReadIsReportedOnce) {
         if (c.bytes != nullptr) std::ofstream(path, std::ios::binary) << c.bytes;
         platform::TextFile file;
         testing::internal::CaptureStdout();
-        const bool opened =
-            open_list_file(file, name.c_str(), false, "can't find this file", c.end);
+        const bool opened = open_list_file(file, name.c_str(), false, ImportEncoding::SYSTEM,
+                                           "can't find this file", c.end);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
         EXPECT_EQ(opened, c.opened) << c.printed;
     }
