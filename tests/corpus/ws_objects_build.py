@@ -321,8 +321,6 @@ def expected_back(data, wide):
 
 
 def check_export(args, root, values, files, wide):
-    for value in values:
-        os.makedirs(ws_folder(os.path.join(root, "back"), value))
     code, output, _ = run(args, root, export_lines(values, "back\\ws_objects"),
                           ["TARVIK_EXPORT_DIRECTORY=make", "TARVIK_EXPORT_ENCODING=utf8"])
     if not ended_ok(code, output):
