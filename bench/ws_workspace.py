@@ -183,28 +183,31 @@ def load():
 
 def report(small, full):
     s_folders, s_objects, s_build = small
-    print("| workspace | library folders | objects | build (wall) |")
-    print("|---|---:|---:|---:|")
-    print("| tenth | %d | %d | %.2f s |" % (s_folders, s_objects, s_build[0]))
-    print("| full | %d | %d | %.2f s |" % (full["folders"], full["objects"], full["build"][0]))
-    print("\nobjects x%.2f, build time x%.2f (at most 12 for ten times the objects)"
-          % (full["objects"] / s_objects, full["build"][0] / s_build[0]))
+    print("| workspace | library folders | objects | build, wall | build, processor |")
+    print("|---|---:|---:|---:|---:|")
+    print("| tenth | %d | %d | %.2f s | %.2f s |" % ((s_folders, s_objects) + s_build))
+    print("| full | %d | %d | %.2f s | %.2f s |" % ((full["folders"], full["objects"]) +
+                                                  full["build"]))
+    print("\nobjects x%.2f, build time x%.2f wall, x%.2f processor (at most 12 for ten times "
+          "the objects)" % (full["objects"] / s_objects, full["build"][0] / s_build[0],
+                            full["build"][1] / s_build[1]))
     imported, changed = full["import"], full["changed"]
     reading_back = changed["ancestry"][1] - changed["listed"][1]
     gathered = full["gathering"]
     print("import (ancestry, fresh libraries): %.2f s wall, %.2f s processor"
           % imported)
     print("changed import, nothing changed: ancestry %.2f s wall (%.2f s processor), "
-          "listed %.2f s wall (%.2f s processor); against the import: %.2f"
-          % (changed["ancestry"] + changed["listed"] +
-             (changed["ancestry"][0] / imported[0],)))
+          "listed %.2f s wall (%.2f s processor)" % (changed["ancestry"] + changed["listed"]))
     print("ancestry gathering: %.3f s wall, %.3f s processor: %.1f %% of the import's wall "
           "time, %.1f %% of its processor time" % (gathered + (100 * gathered[0] / imported[0],
                                                     100 * gathered[1] / imported[1])))
     print("changed import, ancestry less listed: %.3f s processor, %.1f %% of the import's "
           "processor time" % (reading_back, 100 * reading_back / imported[1]))
-    print("--check: %.2f s against %.2f s for the build: %.3f"
-          % (full["check"][0], full["build"][0], full["check"][0] / full["build"][0]))
+    print("changed import against the import: %.2f wall, %.2f processor"
+          % (changed["ancestry"][0] / imported[0], changed["ancestry"][1] / imported[1]))
+    print("--check: %.2f s wall, %.2f s processor, against the build: %.3f wall, %.3f "
+          "processor" % (full["check"] + (full["check"][0] / full["build"][0],
+                                          full["check"][1] / full["build"][1])))
 
 
 def main():
