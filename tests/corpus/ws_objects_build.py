@@ -202,8 +202,11 @@ def lay_out_workspace(corpus, root, wide, copies=None, pbd=VENDOR_PBD):
 
 
 def build_lines(regenerate=True):
-    return ["target create lib " + TARGET_FILE, "target set liblist " + TARGET_FILE,
-            "target import %s, ws_objects" % TARGET_FILE] + (["regenerateall"] if regenerate else [])
+    """The CI build: the libraries, the list, ONE import line, the
+    regeneration."""
+    lines = ["target create lib " + TARGET_FILE, "target set liblist " + TARGET_FILE,
+             "target import %s, ws_objects" % TARGET_FILE]
+    return lines + (["regenerateall"] if regenerate else [])
 
 
 def export_lines(values, into):
