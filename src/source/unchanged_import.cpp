@@ -1,6 +1,7 @@
 #include "source/unchanged_import.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <utility>
 #include <string>
@@ -83,13 +84,21 @@ std::size_t character_size() { return session_is_wide() ? 2 : 1; }
 // The text up to its terminator (a NUL unit of `unit` bytes); false when
 // the buffer holds none, so the text may have been cut.
 bool terminated_text(const std::vector<char>& buffer, std::size_t unit, std::string_view& text) {
-    for (std::size_t at = 0; at + unit <= buffer.size(); at += unit) {
-        if (std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(at),
-                        buffer.begin() + static_cast<std::ptrdiff_t>(at + unit),
-                        [](char c) { return c == '\0'; })) {
-            text = std::string_view(buffer.data(), at);
+    // A NUL byte is looked for with memchr, the rest of its unit checked
+    // only there: most of an export is never looked at twice.
+    const char* data = buffer.data();
+    const std::size_t usable = buffer.size() - buffer.size() % unit;
+    std::size_t from = 0;
+    while (from < usable) {
+        const void* found = std::memchr(data + from, '\0', usable - from);
+        if (found == nullptr) return false;
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+        const std::size_t start = at - at % unit;
+        if (std::all_of(data + start, data + start + unit, [](char c) { return c == '\0'; })) {
+            text = std::string_view(data, start);
             return true;
         }
+        from = start + unit;
     }
     return false;
 }
