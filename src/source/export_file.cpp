@@ -250,6 +250,7 @@ int load_text(std::FILE* file, const char* path, ExportDocument& document) {
     document.text.reset(new (std::nothrow) char[static_cast<std::size_t>(count) + 1]);
     if (!document.text) return report_no_memory(path);
     char* text = document.text.get();
+    if (encoding == TextEncoding::EIGHT_BIT) touch_pages(text, static_cast<std::size_t>(count));
     std::uint64_t read = encoding == TextEncoding::SIXTEEN_BIT ? read_wide(file, text, count)
                                                                : read_narrow(file, text, count);
     text[read] = '\0';
@@ -338,6 +339,7 @@ int load_8bit_completing_line_ends(std::FILE* file, const char* path, std::size_
     document.text.reset(new (std::nothrow) char[2 * count + 1]);
     if (!document.text) return report_no_memory(path);
     char* text = document.text.get();
+    touch_pages(text, count);
     const std::size_t read = std::fread(text, 1, count, file);
     text[read] = '\0';
     if (read < count) return report_read_error(path);
@@ -433,6 +435,11 @@ const char* decode_hex_run_units(const char* run, char16_t*& out) {
     long count = run_count(digits);
     if (count <= 0) return nullptr;
     return decode_unit_groups(count_end + HEX_COUNT_END.size(), count, out);
+}
+
+void touch_pages(char* buffer, std::size_t size) {
+    constexpr std::size_t PAGE = 4096;  // the smallest page of the systems we run on
+    for (std::size_t at = 0; at < size; at += PAGE) buffer[at] = '\0';
 }
 
 int report_malformed_run(const char* path, std::size_t line) {

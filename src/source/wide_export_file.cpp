@@ -304,6 +304,7 @@ int load_8bit_forms(std::FILE* file, const char* path, std::uint64_t size, UnitB
         return 0;
     }
     char* bytes = buffer.bytes(count);
+    touch_pages(bytes, count);
     if (std::fread(bytes, 1, count, file) != count) return report(path, ReadFault::CANT_READ);
     bytes[count] = '\0';
     WideTextError error;
@@ -351,6 +352,7 @@ int load_utf16_completing_line_ends(std::FILE* file, const char* path, std::uint
         report_wide_text_error(path, {WideTextFault::NO_MEMORY, 0});
         return 0;
     }
+    touch_pages(reinterpret_cast<char*>(buffer.units.get()), 2 * count);
     if (std::fseek(file, 2, SEEK_SET) != 0 ||
         std::fread(buffer.units.get(), 2, count, file) != count)
         return report(path, ReadFault::CANT_READ);
@@ -378,6 +380,7 @@ int load_8bit_forms_completing_line_ends(std::FILE* file, const char* path, std:
         return 0;
     }
     char* read = buffer.bytes(count);
+    touch_pages(read, count);
     if (std::fread(read, 1, count, file) != count) return report(path, ReadFault::CANT_READ);
     const std::size_t lone = count_lone_line_feeds(std::string_view(read, count));
     const std::size_t completed = count + lone;
