@@ -123,8 +123,9 @@ std::string with_lf(std::string text) {
 std::string file_bytes(const std::string& kind) {
     if (kind == "plain_lf") return with_lf(file_bytes("plain"));
     if (kind == "wide_lf")
-        return widened(with_lf(repeated_text(HEADER, "\tls_value = 'abcdef' + string(li_count)\r\n"))
-                           .substr(0, TARGET_SIZE / 2));
+        return widened(
+            with_lf(repeated_text(HEADER, "\tls_value = 'abcdef' + string(li_count)\r\n"))
+                .substr(0, TARGET_SIZE / 2));
     if (kind == "plain")
         return repeated_text(HEADER, "\tls_value = 'abcdef' + string(li_count) // no runs\r\n");
     if (kind == "runs") return repeated_text("HA" + HEADER, "ab$$HEX1$$e900$$ENDHEX$$");
@@ -210,11 +211,10 @@ void register_reader(const std::string& name, const char* kind,
                      int (*read)(const char* path, Document& document),
                      int (*read_any)(const char* path, Document& document)) {
     if (!has_lf_line_ends(kind))
-        benchmark::RegisterBenchmark((name + "/" + kind).c_str(), read_export<Document>, kind,
-                                     read)
+        benchmark::RegisterBenchmark((name + "/" + kind).c_str(), read_export<Document>, kind, read)
             ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((name + "/" + kind + "/any").c_str(), read_export<Document>,
-                                 kind, read_any)
+    benchmark::RegisterBenchmark((name + "/" + kind + "/any").c_str(), read_export<Document>, kind,
+                                 read_any)
         ->Unit(benchmark::kMillisecond);
 }
 

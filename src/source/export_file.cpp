@@ -235,7 +235,9 @@ std::uint64_t read_wide(std::FILE* file, char* text, std::uint64_t count) {
 }
 
 int report_read_error(const char* path) { return fail("error reading file \"%s\".\n", path); }
-int report_too_large(const char* path) { return fail("file \"%s\" is too large to import\n", path); }
+int report_too_large(const char* path) {
+    return fail("file \"%s\" is too large to import\n", path);
+}
 int report_no_memory(const char* path) {
     return fail("not enough memory to read file \"%s\"\n", path);
 }
@@ -308,13 +310,17 @@ std::size_t read_wide_completing_line_ends(std::FILE* file, char* text, std::uin
     units_read = 0;
     while (units_read < count) {
         const std::uint64_t wanted = std::min<std::uint64_t>(count - units_read, low.size());
-        const std::size_t units = std::fread(chunk.data(), 2, static_cast<std::size_t>(wanted), file);
+        const std::size_t units =
+            std::fread(chunk.data(), 2, static_cast<std::size_t>(wanted), file);
         for (std::size_t i = 0; i < units; ++i) low[i] = static_cast<char>(chunk[2 * i]);
-        const auto is_unit = [&](std::size_t i, char c) { return low[i] == c && chunk[2 * i + 1] == 0; };
+        const auto is_unit = [&](std::size_t i, char c) {
+            return low[i] == c && chunk[2 * i + 1] == 0;
+        };
         std::size_t copied = 0;
         const char* found = low.data();
         while ((found = static_cast<const char*>(std::memchr(
-                    found, '\n', units - static_cast<std::size_t>(found - low.data())))) != nullptr) {
+                    found, '\n', units - static_cast<std::size_t>(found - low.data())))) !=
+               nullptr) {
             const auto at = static_cast<std::size_t>(found++ - low.data());
             if (!is_unit(at, '\n') || (at > 0 ? is_unit(at - 1, '\r') : after_cr)) continue;
             std::memcpy(text + written, low.data() + copied, at - copied);
@@ -348,7 +354,8 @@ int load_8bit_completing_line_ends(std::FILE* file, const char* path, std::size_
     move_up_completing_line_ends(std::string_view(text, count), lone, text);
     text[count + lone] = '\0';
     std::size_t fault_line = 0;
-    if (!decode_hex_runs_noting_line(text, fault_line)) return report_malformed_run(path, fault_line);
+    if (!decode_hex_runs_noting_line(text, fault_line))
+        return report_malformed_run(path, fault_line);
     return 1;
 }
 

@@ -39,8 +39,9 @@ void visit_lone_line_feeds(std::string_view bytes, Visitor lone) {
 // byte belongs to is one.
 std::size_t find_line_feed(std::string_view text, std::size_t from) {
     const void* found = std::memchr(text.data() + from, '\n', text.size() - from);
-    return found == nullptr ? text.size()
-                            : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    return found == nullptr
+               ? text.size()
+               : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
 }
 
 std::size_t find_line_feed(std::u16string_view text, std::size_t from) {
@@ -50,8 +51,8 @@ std::size_t find_line_feed(std::u16string_view text, std::size_t from) {
     while (at < byte_count) {
         const void* found = std::memchr(bytes + at, '\n', byte_count - at);
         if (found == nullptr) break;
-        const std::size_t unit = static_cast<std::size_t>(static_cast<const char*>(found) - bytes) /
-                                 sizeof(char16_t);
+        const std::size_t unit =
+            static_cast<std::size_t>(static_cast<const char*>(found) - bytes) / sizeof(char16_t);
         if (text[unit] == u'\n') return unit;
         at = (unit + 1) * sizeof(char16_t);
     }
@@ -61,8 +62,8 @@ std::size_t find_line_feed(std::u16string_view text, std::size_t from) {
 // Calls `lone` with the offset of every LF of text[from, end) that no CR
 // precedes, the unit before the text counting as no CR.
 template <typename Char, typename Visitor>
-void visit_lone_line_feeds_in(std::basic_string_view<Char> text, std::size_t from,
-                              std::size_t end, Visitor lone) {
+void visit_lone_line_feeds_in(std::basic_string_view<Char> text, std::size_t from, std::size_t end,
+                              Visitor lone) {
     const std::basic_string_view<Char> part = text.substr(0, end);
     for (std::size_t at = find_line_feed(part, from); at < end; at = find_line_feed(part, at + 1))
         if (at == 0 || text[at - 1] != Char('\r')) lone(at);

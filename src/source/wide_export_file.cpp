@@ -531,7 +531,7 @@ int read_opened(std::FILE* opened, const std::string& shown, WideExportDocument&
     UnitBuffer buffer;
     if (!(line_ends == LineEnds::ANY
               ? load_units_completing_line_ends(file.get(), shown.c_str(), buffer)
-                                     : load_units(file.get(), shown.c_str(), buffer)))
+              : load_units(file.get(), shown.c_str(), buffer)))
         return 0;
     file.reset();
     take_units(document, buffer);

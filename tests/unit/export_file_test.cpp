@@ -379,10 +379,11 @@ TEST_F(ExportFileTest, AnyLineEndsReadsWhatTheCrLfCheckoutReads) {
     };
     for (const Case& c : cases) {
         ExportDocument document;
-        const int result = read_export_file_with_line_ends(write(c.bytes).c_str(), document,
-                                                           LineEnds::ANY);
+        const int result =
+            read_export_file_with_line_ends(write(c.bytes).c_str(), document, LineEnds::ANY);
         ExportDocument checkout;
-        const int expected = read_export_file(write(with_crlf_line_ends(c.bytes)).c_str(), checkout);
+        const int expected =
+            read_export_file(write(with_crlf_line_ends(c.bytes)).c_str(), checkout);
         ASSERT_EQ(result, expected) << c.label;
         if (c.entry_text != nullptr) {
             ASSERT_EQ(result, 1) << c.label;

@@ -161,7 +161,8 @@ TEST(WideExportHeader, KeepsNamesAndCommentsNoCodePageHolds) {
 // text, in each form, across the blocks it is moved in, and for the
 // odd-sized file behind FF FE that its CRs make UTF-16.
 TEST(WideExportFile, AnyLineEndsReadsWhatTheCrLfCheckoutReads) {
-    const fs::path dir = fs::temp_directory_path() / ("tarvik_wide_lf_" + std::to_string(std::random_device{}()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("tarvik_wide_lf_" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     const auto write = [&](const char* name, const std::string& bytes) {
         std::ofstream((dir / name).string(), std::ios::binary) << bytes;
