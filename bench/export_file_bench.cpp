@@ -1,11 +1,14 @@
 // Reading export files of about 64 MB each, beside a plain read of the same
 // bytes in the same run: 8-bit text without runs, 8-bit text with a
 // hexadecimal run every few bytes, and 16-bit text; then the wide edition's
-// reader (whole 16-bit units) on those and on UTF-8 text behind its mark. The reader should stay
-// within 3 times the plain read (we aim for 2), with its heap peak at most
-// the file's size plus a small constant: one buffer, decoded in place.
+// reader (whole 16-bit units) on those and on UTF-8 text behind its mark.
+// Each reader also reads each file as TARVIK_IMPORT_LINE_ENDS=any does (rows
+// ending in "/any"), and reads the 8-bit and 16-bit texts with LF line ends
+// (kinds ending in "_lf") that way. The reader should stay within 3 times the
+// plain read (we aim for 2), with its heap peak at most the file's size plus
+// a small constant: one buffer, decoded in place.
 //
-//   build/bin/export_file_bench [--benchmark_filter=...] [--benchmark_repetitions=5]
+//   build/bin/export_file_bench [--benchmark_filter=...] [--benchmark_repetitions=11]
 //
 // plain_read reads the file into one buffer; plain_read_scanned also looks
 // at each byte once. Counters: bytes_per_second (file bytes),
@@ -108,7 +111,21 @@ std::string widened(const std::string& text) {
 
 const std::string HEADER = "$PBExportHeader$n_bench.sru\r\n$PBExportComments$generated\r\n";
 
+// The text with each CR LF made LF, as a Linux checkout holds it.
+std::string with_lf(std::string text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at)
+        if (!(text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n')) out += text[at];
+    return out;
+}
+
 std::string file_bytes(const std::string& kind) {
+    if (kind == "plain_lf") return with_lf(file_bytes("plain"));
+    if (kind == "wide_lf")
+        return widened(
+            with_lf(repeated_text(HEADER, "\tls_value = 'abcdef' + string(li_count)\r\n"))
+                .substr(0, TARGET_SIZE / 2));
     if (kind == "plain")
         return repeated_text(HEADER, "\tls_value = 'abcdef' + string(li_count) // no runs\r\n");
     if (kind == "runs") return repeated_text("HA" + HEADER, "ab$$HEX1$$e900$$ENDHEX$$");
@@ -129,8 +146,20 @@ std::string bench_file(const std::string& kind) {
     return path.string();
 }
 
-const char* KINDS[] = {"plain", "runs", "wide"};
-const char* WIDE_KINDS[] = {"plain", "runs", "wide", "utf8"};
+const char* KINDS[] = {"plain", "runs", "wide", "plain_lf", "wide_lf"};
+const char* WIDE_KINDS[] = {"plain", "runs", "wide", "utf8", "plain_lf", "wide_lf"};
+
+// Files with LF line ends are read only as TARVIK_IMPORT_LINE_ENDS=any reads
+// them: read as they are, their header is refused.
+bool has_lf_line_ends(const char* kind) { return std::strstr(kind, "_lf") != nullptr; }
+
+int read_any_line_ends(const char* path, ExportDocument& document) {
+    return read_export_file_with_line_ends(path, document, LineEnds::ANY);
+}
+
+int read_wide_any_line_ends(const char* path, WideExportDocument& document) {
+    return read_wide_export_file_with_line_ends(path, document, LineEnds::ANY);
+}
 
 // The file into one buffer; with `scan`, each byte is then looked at once
 // (the least any reader of the text does). On some virtual machines the
@@ -176,6 +205,19 @@ void read_export(benchmark::State& state, const char* kind,
 
 }  // namespace
 
+// The reader `name` on `kind`, as it stands and with any line ends.
+template <typename Document>
+void register_reader(const std::string& name, const char* kind,
+                     int (*read)(const char* path, Document& document),
+                     int (*read_any)(const char* path, Document& document)) {
+    if (!has_lf_line_ends(kind))
+        benchmark::RegisterBenchmark((name + "/" + kind).c_str(), read_export<Document>, kind, read)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "/" + kind + "/any").c_str(), read_export<Document>, kind,
+                                 read_any)
+        ->Unit(benchmark::kMillisecond);
+}
+
 // Each kind's plain read runs right before its reader, so the two figures
 // come from the same state of the machine.
 int main(int argc, char** argv) {
@@ -186,18 +228,15 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((std::string("plain_read_scanned/") + kind).c_str(),
                                      plain_read, kind, true)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("read_export_file/") + kind).c_str(),
-                                     read_export<ExportDocument>, kind, read_export_file)
-            ->Unit(benchmark::kMillisecond);
+        register_reader<ExportDocument>("read_export_file", kind, read_export_file,
+                                        read_any_line_ends);
     }
     for (const char* kind : WIDE_KINDS) {
         benchmark::RegisterBenchmark((std::string("plain_read/") + kind).c_str(), plain_read, kind,
                                      false)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("read_wide_export_file/") + kind).c_str(),
-                                     read_export<WideExportDocument>, kind,
-                                     read_wide_export_file)
-            ->Unit(benchmark::kMillisecond);
+        register_reader<WideExportDocument>("read_wide_export_file", kind, read_wide_export_file,
+                                            read_wide_any_line_ends);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

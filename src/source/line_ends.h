@@ -33,3 +33,16 @@ std::string with_crlf_line_ends(std::string_view bytes);
 // The 1-based line of `bytes` (a file, as above) that is the first to end
 // in LF alone, or 0 when none does.
 std::size_t first_lone_line_feed_line(std::string_view bytes);
+
+// The readers' way to the same bytes without a second copy of the file:
+// count the lone LFs of a text read into a buffer with room to spare, then
+// move the text up in that buffer, a CR put before each. The unit before
+// the text (a mark, "HA", or none) is never a CR.
+std::size_t count_lone_line_feeds(std::string_view text);
+std::size_t count_lone_line_feeds(std::u16string_view text);
+
+// Moves `text` to `to`, which is at or above it in the same buffer with
+// room for text.size() + lone units, putting a CR before each of its `lone`
+// lone LFs. Works from the end, so no unit is overwritten before it moved.
+void move_up_completing_line_ends(std::string_view text, std::size_t lone, char* to);
+void move_up_completing_line_ends(std::u16string_view text, std::size_t lone, char16_t* to);

@@ -39,6 +39,25 @@ bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; 
 // A unit that check_wide_units must look at in its context.
 bool is_suspect(char16_t unit) { return (unit & 0xF800) == 0xD800 || unit == BYTE_ORDER_MARK; }
 
+// The first unit at or behind `from` that is_suspect, or the size. Blocks
+// of units are looked at without a branch per unit, which the compiler
+// turns into vector code: a text of UTF-16 is checked whole.
+std::size_t next_suspect(std::u16string_view units, std::size_t from) {
+    constexpr std::size_t BLOCK = 64;
+    while (from + BLOCK <= units.size()) {
+        unsigned found = 0;
+        for (std::size_t i = 0; i < BLOCK; ++i) {
+            const char16_t unit = units[from + i];
+            found |= static_cast<unsigned>((unit & 0xF800) == 0xD800) |
+                     static_cast<unsigned>(unit == BYTE_ORDER_MARK);
+        }
+        if (found != 0) break;
+        from += BLOCK;
+    }
+    while (from < units.size() && !is_suspect(units[from])) ++from;
+    return from;
+}
+
 // Notes why and where decoding stopped; false, for the caller to give.
 bool record_fault(WideTextError& error, WideTextFault fault, std::size_t line) {
     error.fault = fault;
@@ -293,6 +312,7 @@ int load_8bit_forms(std::FILE* file, const char* path, std::uint64_t size, UnitB
         return 0;
     }
     char* bytes = buffer.bytes(count);
+    touch_pages(bytes, count);
     if (std::fread(bytes, 1, count, file) != count) return report(path, ReadFault::CANT_READ);
     bytes[count] = '\0';
     WideTextError error;
@@ -304,9 +324,11 @@ int load_8bit_forms(std::FILE* file, const char* path, std::uint64_t size, UnitB
 }
 
 // The file read whole, its line ends made CR LF, then decoded from memory as
-// load_units decodes it from the file.
-int load_units_with_crlf(std::FILE* file, const char* path, UnitBuffer& buffer,
-                         ImportEncoding encoding) {
+// load_units decodes it from the file. Kept for the one form whose kind
+// depends on the line ends: a file behind FF FE of an odd size, which CRs
+// may make UTF-16.
+int load_units_through_crlf_copy(std::FILE* file, const char* path, UnitBuffer& buffer,
+                                 ImportEncoding encoding) {
     std::uint64_t size = 0;
     if (!file_size(file, size)) return report(path, ReadFault::CANT_READ);
     if (size > MAX_FILE_SIZE) return report(path, ReadFault::TOO_LARGE);
@@ -330,6 +352,71 @@ int load_units_with_crlf(std::FILE* file, const char* path, UnitBuffer& buffer,
     return 1;
 }
 
+// UTF-16LE read straight into units with room for a CR before each, then
+// moved up in place, a CR before each LF unit that has none.
+int load_utf16_completing_line_ends(std::FILE* file, const char* path, std::uint64_t size,
+                                    UnitBuffer& buffer) {
+    const std::size_t count = static_cast<std::size_t>(size - 2) / 2;
+    if (!buffer.allocate(2 * count)) {
+        report_wide_text_error(path, {WideTextFault::NO_MEMORY, 0});
+        return 0;
+    }
+    touch_pages(reinterpret_cast<char*>(buffer.units.get()), 2 * count);
+    if (std::fseek(file, 2, SEEK_SET) != 0 ||
+        std::fread(buffer.units.get(), 2, count, file) != count)
+        return report(path, ReadFault::CANT_READ);
+    const std::u16string_view units(buffer.units.get(), count);
+    const std::size_t lone = count_lone_line_feeds(units);
+    if (size + 2 * lone > MAX_FILE_SIZE) return report(path, ReadFault::TOO_LARGE);
+    move_up_completing_line_ends(units, lone, buffer.units.get());
+    buffer.out += count + lone;
+    buffer.suspect = true;
+    WideTextError error;
+    if (finish_units(buffer, error)) return 1;
+    report_wide_text_error(path, error);
+    return 0;
+}
+
+// Every other form is read into the units' buffer with room for a CR
+// before each byte, then moved up in place to where load_8bit_forms would
+// have read the bytes of a CR LF checkout, and decoded from there as it
+// decodes them. Pages of the room that no CR needs are never touched.
+int load_8bit_forms_completing_line_ends(std::FILE* file, const char* path, std::uint64_t size,
+                                         UnitBuffer& buffer, ImportEncoding encoding) {
+    const auto count = static_cast<std::size_t>(size);
+    if (!buffer.allocate(2 * count)) {
+        report_wide_text_error(path, {WideTextFault::NO_MEMORY, 0});
+        return 0;
+    }
+    char* read = buffer.bytes(count);
+    touch_pages(read, count);
+    if (std::fread(read, 1, count, file) != count) return report(path, ReadFault::CANT_READ);
+    const std::size_t lone = count_lone_line_feeds(std::string_view(read, count));
+    const std::size_t completed = count + lone;
+    if (completed > MAX_FILE_SIZE) return report(path, ReadFault::TOO_LARGE);
+    char* bytes = buffer.bytes(completed);
+    move_up_completing_line_ends(std::string_view(read, count), lone, bytes);
+    bytes[completed] = '\0';
+    WideTextError error;
+    if (decode_8bit_forms(std::string_view(bytes, completed), buffer, error, encoding) &&
+        finish_units(buffer, error))
+        return 1;
+    report_wide_text_error(path, error);
+    return 0;
+}
+
+// What load_units_through_crlf_copy gives, without a copy of the file.
+int load_units_completing_line_ends(std::FILE* file, const char* path, UnitBuffer& buffer,
+                                    ImportEncoding encoding) {
+    std::uint64_t size = 0;
+    if (!file_size(file, size)) return report(path, ReadFault::CANT_READ);
+    if (size > MAX_FILE_SIZE) return report(path, ReadFault::TOO_LARGE);
+    if (!starts_utf16(file))
+        return load_8bit_forms_completing_line_ends(file, path, size, buffer, encoding);
+    if (size % 2 != 0) return load_units_through_crlf_copy(file, path, buffer, encoding);
+    return load_utf16_completing_line_ends(file, path, size, buffer);
+}
+
 // Loads and decodes the file; 0 after reporting why.
 int load_units(std::FILE* file, const char* path, UnitBuffer& buffer, ImportEncoding encoding) {
     std::uint64_t size = 0;
@@ -347,9 +434,9 @@ void take_units(WideExportDocument& document, UnitBuffer& buffer) {
 }  // namespace
 
 bool check_wide_units(std::u16string_view units, WideTextError& error) {
-    for (std::size_t at = 0; at < units.size(); ++at) {
+    for (std::size_t at = next_suspect(units, 0); at < units.size();
+         at = next_suspect(units, at + 1)) {
         const char16_t unit = units[at];
-        if (!is_suspect(unit)) continue;
         if (unit == BYTE_ORDER_MARK)
             return record_fault(error, WideTextFault::INNER_BYTE_ORDER_MARK, line_at(units, at));
         if (is_high_surrogate(unit) && at + 1 < units.size() && is_low_surrogate(units[at + 1]))
@@ -450,7 +537,7 @@ int read_opened(std::FILE* opened, const std::string& shown, WideExportDocument&
     if (!file) return report(shown.c_str(), ReadFault::CANT_OPEN);
     UnitBuffer buffer;
     if (!(line_ends == LineEnds::ANY
-              ? load_units_with_crlf(file.get(), shown.c_str(), buffer, encoding)
+              ? load_units_completing_line_ends(file.get(), shown.c_str(), buffer, encoding)
               : load_units(file.get(), shown.c_str(), buffer, encoding)))
         return 0;
     file.reset();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "source/line_ends.h"
 #include "support/decode_by_moving.h"
 
 namespace fs = std::filesystem;
@@ -377,6 +378,52 @@ TEST_F(ExportFileTest, PositionsPointIntoTheText) {
     const char* text = document->text.get();
     EXPECT_EQ(document->entry_text, text + HEADER.size() + 21);
     EXPECT_EQ(document->binary_section, document->entry_text + 7);
+}
+
+// TARVIK_IMPORT_LINE_ENDS=any reads the file as its CR LF checkout reads,
+// with the CRs put in place in the reader's one buffer: at either end of
+// the text, inside runs, across the blocks and chunks it is read in, and
+// for the odd-sized file behind FF FE that its CRs make 16-bit text.
+TEST_F(ExportFileTest, AnyLineEndsReadsWhatTheCrLfCheckoutReads) {
+    const std::string header = "$PBExportHeader$w_main.srw\n";
+    std::string long_lines = header;
+    for (int i = 0; long_lines.size() < 200000; ++i) long_lines += i % 3 ? "ab\n" : "c\r\n";
+    struct Case {
+        const char* label;
+        std::string bytes;
+        const char* entry_text;  // null when refused, or when long
+    } cases[] = {
+        {"only a header", header, ""},
+        {"a lone LF at the very end", header + "a\nb\n", "a\r\nb\r\n"},
+        {"a CR LF stays", header + "a\r\nb\r", "a\r\nb\r"},
+        {"an LF in a run's count", header + "x$$HEX\n1$$4100$$ENDHEX$$\n", "xA\r\n"},
+        {"a run cut at the end", header + "x$$HEX1$$41", nullptr},
+        {"an LF before the header", "\n" + header, nullptr},
+        {"HA", "HA" + header + "\n", "\r\n"},
+        {"16-bit", sixteen_bit(header + "a\n\n"), "a\r\n\r\n"},
+        // Behind FF FE but of an odd size, the file is read by bytes, each LF
+        // byte gets a CR, and an odd number of them makes it 16-bit text.
+        {"16-bit text of an odd size", sixteen_bit(header + "a") + "\n", nullptr},
+        {"16-bit text made even by its CRs", sixteen_bit(header + "a\n") + "\n", nullptr},
+        {"long 8-bit text", long_lines, nullptr},
+        {"long 16-bit text", sixteen_bit(long_lines), nullptr},
+    };
+    for (const Case& c : cases) {
+        ExportDocument document;
+        const int result =
+            read_export_file_with_line_ends(write(c.bytes).c_str(), document, LineEnds::ANY);
+        ExportDocument checkout;
+        const int expected =
+            read_export_file(write(with_crlf_line_ends(c.bytes)).c_str(), checkout);
+        ASSERT_EQ(result, expected) << c.label;
+        if (c.entry_text != nullptr) {
+            ASSERT_EQ(result, 1) << c.label;
+            EXPECT_STREQ(document.entry_text, c.entry_text) << c.label;
+        }
+        if (result == 0) continue;
+        EXPECT_EQ(document.entry_name, "w_main") << c.label;
+        EXPECT_STREQ(document.entry_text, checkout.entry_text) << c.label;
+    }
 }
 
 TEST_F(ExportFileTest, ProbeLeavesTheFileAtTheText) {

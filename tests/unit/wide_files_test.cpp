@@ -5,10 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "platform/platform.h"
 #include "engine/line_reader.h"
+#include "source/line_ends.h"
 #include "source/list_text.h"
 #include "source/wide_export_file.h"
 #include "source/wide_export_writer.h"
@@ -153,6 +155,62 @@ TEST(WideExportHeader, KeepsNamesAndCommentsNoCodePageHolds) {
 }
 
 // ---- writing ---------------------------------------------------------------------
+
+// TARVIK_IMPORT_LINE_ENDS=any reads the file as its CR LF checkout reads,
+// with the CRs put in place in the units' buffer: at either end of the
+// text, in each form, across the blocks it is moved in, and for the
+// odd-sized file behind FF FE that its CRs make UTF-16.
+TEST(WideExportFile, AnyLineEndsReadsWhatTheCrLfCheckoutReads) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("tarvik_wide_lf_" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    const auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream((dir / name).string(), std::ios::binary) << bytes;
+        return (dir / name).string();
+    };
+    const std::u16string header = u"$PBExportHeader$w_main.srw\n";
+    std::u16string long_lines = header;
+    for (int i = 0; long_lines.size() < 200000; ++i) long_lines += i % 3 ? u"a\u00E9\n" : u"c\r\n";
+    struct Case {
+        const char* label;
+        std::string bytes;
+        const char16_t* entry_text;  // null when refused, or when long
+    } cases[] = {
+        {"only a header", to_system(header), u""},
+        {"a lone LF at the very end", to_system(header + u"a\nb\n"), u"a\r\nb\r\n"},
+        {"HA with an LF in a run's count", "HA" + to_system(header) + "$$HEX\n1$$e900$$ENDHEX$$\n",
+         u"\u00E9\r\n"},
+        {"a run cut at the end", to_system(header) + "x$$HEX1$$41", nullptr},
+        {"UTF-8", "\xEF\xBB\xBF" + to_system(header) + "\xE4\xB8\xAD\n", u"\u4E2D\r\n"},
+        {"UTF-16", "\xFF\xFE" + utf16le(header + u"\u4E2D\n\u0A0D\n"), u"\u4E2D\r\n\u0A0D\r\n"},
+        // Behind FF FE but of an odd size, the file is read by bytes, each LF
+        // byte gets a CR, and an odd number of them makes it UTF-16.
+        {"UTF-16 of an odd size", "\xFF\xFE" + utf16le(header + u"a") + "\n", nullptr},
+        {"UTF-16 made even by its CRs", "\xFF\xFE" + utf16le(header + u"a\n") + "\n", nullptr},
+        {"long 8-bit text", to_system(long_lines), nullptr},
+        {"long UTF-16 text", "\xFF\xFE" + utf16le(long_lines), nullptr},
+    };
+    for (const Case& c : cases) {
+        WideExportDocument document;
+        const int result = read_wide_export_file_with_line_ends(write("any.srw", c.bytes).c_str(),
+                                                                document, LineEnds::ANY);
+        WideExportDocument checkout;
+        const int expected = read_wide_export_file(
+            write("checkout.srw", with_crlf_line_ends(c.bytes)).c_str(), checkout);
+        ASSERT_EQ(result, expected) << c.label;
+        if (c.entry_text != nullptr) {
+            ASSERT_EQ(result, 1) << c.label;
+            EXPECT_EQ(std::u16string(document.entry_text), c.entry_text) << c.label;
+        }
+        if (result == 0) continue;
+        EXPECT_EQ(document.entry_name, "w_main") << c.label;
+        EXPECT_EQ(std::u16string(document.text.get(), document.size),
+                  std::u16string(checkout.text.get(), checkout.size))
+            << c.label;
+    }
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
 
 TEST(WideExportWriter, WritesEachEncoding) {
     const std::u16string text = u"a\u00B0 b\u4E2D\r\n";
