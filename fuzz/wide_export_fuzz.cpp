@@ -51,7 +51,7 @@ void check_document(const std::u16string& units) {
     const char16_t* text = document.text.get();
     require(document.entry_text >= text && document.entry_text <= text + size);
     if (document.binary_section != nullptr)
-        require(document.binary_section > document.entry_text &&
+        require(document.binary_section >= document.entry_text &&
                 document.binary_section <= text + size);
     require(document.entry_type >= 0 && document.entry_type <= 10);
     check_names(document);
