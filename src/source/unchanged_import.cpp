@@ -84,23 +84,25 @@ std::size_t character_size() { return session_is_wide() ? 2 : 1; }
 // The text up to its terminator (a NUL unit of `unit` bytes); false when
 // the buffer holds none, so the text may have been cut.
 bool terminated_text(const std::vector<char>& buffer, std::size_t unit, std::string_view& text) {
-    // A NUL byte is looked for with memchr, the rest of its unit checked
-    // only there: most of an export is never looked at twice.
     const char* data = buffer.data();
-    const std::size_t usable = buffer.size() - buffer.size() % unit;
-    std::size_t from = 0;
-    while (from < usable) {
-        const void* found = std::memchr(data + from, '\0', usable - from);
+    std::size_t end = buffer.size();
+    if (unit == 1) {
+        const void* found = std::memchr(data, '\0', end);
         if (found == nullptr) return false;
-        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - data);
-        const std::size_t start = at - at % unit;
-        if (std::all_of(data + start, data + start + unit, [](char c) { return c == '\0'; })) {
-            text = std::string_view(data, start);
-            return true;
+        end = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+    } else {
+        // Every ASCII character of UTF-16 holds a NUL byte: whole units are
+        // compared, each loaded as one.
+        std::size_t at = 0;
+        for (std::uint16_t value = 1; at + 2 <= end; at += 2) {
+            std::memcpy(&value, data + at, 2);
+            if (value == 0) break;
         }
-        from = start + unit;
+        if (at + 2 > end) return false;
+        end = at;
     }
-    return false;
+    text = std::string_view(data, end);
+    return true;
 }
 
 // The library's export of one entry, read without reporting a failure: a
