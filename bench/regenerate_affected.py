@@ -31,11 +31,12 @@ the kept libraries put back, with TARVIK_REGENERATE=all (the full one):
 The closure's own cost is counted in instructions, which the machine's load
 does not move: the root commit's incremental run under callgrind, at
 --copies and at --small-copies, the inclusive instructions of the functions
-that are the closure's and nothing else's: distinct_words (the import's scan
-of every source it read), mention_index, note_source and affected_entries
-(regenerateall's index and walk), and first_pass_over_affected less what it
-calls that the full regenerateall also does (list_every_entry, and
-regenerate_first_time for each entry).
+that are the closure's and nothing else's: note_entry_read (what the import
+does only under affected for every source it read: the wide source made
+UTF-8, distinct_words's scan, its ancestor), and first_pass_over_affected
+less what it calls that the full regenerateall also does (list_every_entry,
+and regenerate_first_time for each entry): the index (mention_index,
+note_source), the walk (affected_entries), the ordering of what it chose.
 
 Usage:
   bench/regenerate_affected.py --tarvik build/bin/tarvik --orca build/bin/liborcaref_wide.so --wide \\
@@ -315,15 +316,18 @@ def report_commit(label, name, figures):
 
 def report_closure(small, full):
     print("\nthe closure's instructions (root commit, incremental run, callgrind):")
-    print("| objects | distinct_words | mention_index | note_source | affected_entries | "
-          "closure in regenerateall | closure | whole run |")
-    print("|---:|---:|---:|---:|---:|---:|---:|---:|")
+    print("| objects | note_entry_read (import) | of it distinct_words | mention_index | "
+          "note_source | affected_entries | closure's part of regenerateall | closure | "
+          "whole run | closure's share |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for objects, parts in (small, full):
-        print("| %d | %s | %s | %s | %s | %s | %s | %s |" % ((objects,) + tuple(
-            "{:,}".format(parts.get(k, 0)) for k in (
-                "distinct_words", "mention_index", "note_source", "affected_entries")) + (
-            "{:,}".format(parts["closure"] - parts.get("distinct_words", 0)),
-            "{:,}".format(parts["closure"]), "{:,}".format(parts["total"]))))
+        figures = [parts.get(k, 0) for k in ("note_entry_read", "distinct_words",
+                                             "mention_index", "note_source",
+                                             "affected_entries")]
+        figures += [parts["closure"] - parts.get("note_entry_read", 0), parts["closure"],
+                    parts["total"]]
+        print("| %d | %s | %.1f %% |" % (objects, " | ".join("{:,}".format(f) for f in figures),
+                                         100.0 * parts["closure"] / parts["total"]))
     print("closure at %d objects over %d: %.2f (at most 2.4)" % (
         full[0], small[0], full[1]["closure"] / small[1]["closure"]))
 
