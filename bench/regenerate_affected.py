@@ -39,10 +39,12 @@ and regenerate_first_time for each entry): the index (mention_index,
 note_source), the walk (affected_entries), the ordering of what it chose.
 
 Usage:
-  bench/regenerate_affected.py --tarvik build/bin/tarvik --orca build/bin/liborcaref_wide.so --wide \\
+  bench/regenerate_affected.py --tarvik build/bin/tarvik \\
+      --orca build/bin/liborcaref_wide.so --wide \\
       [--copies 16] [--small-copies 8] [--repeat 3] [--corpus DIR] [--no-callgrind]
 
-Without the corpus the script says so and exits with 77.
+Without the corpus the script says so and exits with 77; without valgrind
+it leaves the closure's instructions out.
 """
 
 import argparse
@@ -68,7 +70,7 @@ CLOSURE_FUNCTIONS = ["distinct_words", "mention_index", "note_source", "affected
                      "note_entry_read"]
 
 
-def environment(args, options):
+def environment(args):
     env = {k: v for k, v in os.environ.items()
            if not k.startswith("TARVIK_") and k != "ORCAREF_TRACE"}
     env.update(ORCA=os.path.abspath(args.orca), LANG="C")
@@ -87,7 +89,7 @@ def measured(args, root, lines, options, launcher=()):
     argv = list(launcher) + shlex.split(args.launcher) + [os.path.abspath(args.tarvik)] + \
         ["-D" + o for o in options] + ["build.tvk"]
     start = time.perf_counter()
-    child = subprocess.Popen(argv, cwd=root, env=environment(args, options),
+    child = subprocess.Popen(argv, cwd=root, env=environment(args),
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                              stdin=subprocess.DEVNULL)
     output = child.stdout.read()
@@ -352,6 +354,9 @@ def main():
         return SKIPPED
     print("load average before: %.1f" % wsw.load())
     small = None
+    if not args.no_callgrind and not shutil.which("valgrind"):
+        print("no valgrind: the closure's instructions are not counted")
+        args.no_callgrind = True
     if not args.no_callgrind:
         with tempfile.TemporaryDirectory(prefix="tarvik_affected_small_") as scratch:
             root, kept = os.path.join(scratch, "ws"), os.path.join(scratch, "kept")
