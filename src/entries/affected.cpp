@@ -1,5 +1,6 @@
 #include "entries/affected.h"
 
+#include <array>
 #include <deque>
 #include <unordered_set>
 
@@ -7,11 +8,18 @@
 
 namespace {
 
-bool is_word_character(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x80 || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-           (byte >= '0' && byte <= '9') || c == '_' || c == '$' || c == '#' || c == '%' || c == '-';
-}
+// The scan goes over every byte of every source a run reads, so whether a
+// byte belongs to a word is looked up rather than worked out.
+constexpr std::array<bool, 256> WORD_BYTES = [] {
+    std::array<bool, 256> bytes{};
+    for (int byte = 0; byte < 256; ++byte)
+        bytes[byte] = byte >= 0x80 || (byte >= 'a' && byte <= 'z') ||
+                      (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '_' ||
+                      byte == '$' || byte == '#' || byte == '%' || byte == '-';
+    return bytes;
+}();
+
+bool is_word_character(char c) { return WORD_BYTES[static_cast<unsigned char>(c)]; }
 
 char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -47,19 +55,17 @@ void note_word_and_parts(MentionIndex& index, std::size_t entry, const std::stri
     }
 }
 
-// Calls `take` with each word of `text`, folded, in a buffer it reuses.
+// Calls `take` with each word of `text`, as the text spells it.
 template <typename Take>
 void for_each_word(std::string_view text, Take take) {
-    std::string word;
     for (std::size_t at = 0; at < text.size();) {
         if (!is_word_character(text[at])) {
             ++at;
             continue;
         }
-        word.clear();
-        for (; at < text.size() && is_word_character(text[at]); ++at)
-            word.push_back(folded(text[at]));
-        take(word);
+        const std::size_t start = at;
+        while (at < text.size() && is_word_character(text[at])) ++at;
+        take(text.substr(start, at - start));
     }
 }
 
@@ -76,10 +82,14 @@ MentionIndex mention_index(std::vector<NamedEntry> entries, std::vector<NamedEnt
     return index;
 }
 
+// The words are taken as views of one folded copy of the text, so that
+// only a word not seen before costs more than a look-up.
 std::string distinct_words(std::string_view text) {
-    std::unordered_set<std::string> seen;
+    std::string folded_text(text);
+    for (char& c : folded_text) c = folded(c);
+    std::unordered_set<std::string_view> seen;
     std::string words;
-    for_each_word(text, [&](const std::string& word) {
+    for_each_word(folded_text, [&](std::string_view word) {
         if (!seen.insert(word).second) return;
         if (!words.empty()) words.push_back(' ');
         words += word;
@@ -88,9 +98,13 @@ std::string distinct_words(std::string_view text) {
 }
 
 void note_source(MentionIndex& index, std::size_t entry, std::string_view text) {
+    std::string word;
     std::string part;
-    for_each_word(text,
-                  [&](const std::string& word) { note_word_and_parts(index, entry, word, part); });
+    for_each_word(text, [&](std::string_view spelled) {
+        word.assign(spelled);
+        for (char& c : word) c = folded(c);
+        note_word_and_parts(index, entry, word, part);
+    });
 }
 
 void note_unreadable_source(MentionIndex& index, std::size_t entry) {

@@ -94,11 +94,31 @@ bool write_pending_file(const std::string& path, const std::set<EntryKey>& chang
     return finish_aside(file, written);
 }
 
+// A source is mostly ASCII, which is the same in UTF-8: those units are
+// copied as they are, and only each run of other units is converted (a
+// surrogate pair lies within one such run). A unit takes at most three
+// bytes of UTF-8, a pair four.
 std::string utf8_of_utf16le(std::string_view bytes, bool& readable) {
     std::u16string units;
-    std::string text;
     std::size_t bad_at = 0;
-    readable = utf16le_to_units(bytes, units, bad_at) && utf16_to_utf8(units, text, bad_at);
+    readable = utf16le_to_units(bytes, units, bad_at);
+    const std::u16string_view all = units;
+    std::string text(3 * all.size(), '\0');
+    std::size_t length = 0;
+    std::string converted;
+    for (std::size_t at = 0; readable && at < all.size();) {
+        if (all[at] < 0x80) {
+            text[length++] = static_cast<char>(all[at++]);
+            continue;
+        }
+        std::size_t end = at;
+        while (end < all.size() && all[end] >= 0x80) ++end;
+        readable = utf16_to_utf8(all.substr(at, end - at), converted, bad_at);
+        text.replace(length, converted.size(), converted);
+        length += converted.size();
+        at = end;
+    }
+    text.resize(length);
     return text;
 }
 
