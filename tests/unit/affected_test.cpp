@@ -1,8 +1,10 @@
 #include "entries/affected.h"
+#include "entries/run_changes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -108,6 +110,44 @@ TEST(Affected, NamesBeyondAsciiAndWordCharacters) {
     };
     EXPECT_EQ(affected_names(fixtures, {"w_menü"}), Names({"w_menü", "u_a"}));
     EXPECT_EQ(affected_names(fixtures, {"u_c$"}), Names({"u_c$", "u_d"}));
+}
+
+}  // namespace
+
+namespace {
+
+std::string utf16le(std::u16string_view units) {
+    std::string bytes;
+    for (char16_t unit : units) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+bool holds_word(const std::string& words, const std::string& word) {
+    return (" " + words + " ").find(" " + word + " ") != std::string::npos;
+}
+
+// The wide library's source is read as UTF-16LE: runs beyond ASCII, a
+// surrogate pair among them, come out as the same words as from UTF-8.
+TEST(RunChanges, AWideSourceGivesTheWordsOfItsText) {
+    const std::string library = "/nowhere/run_changes_test.pbl";
+    note_entry_read(library, "u_wide", 6,
+                    utf16le(u"global type u_wide from w_men\u00fc\r\n"
+                            u"// \U0001F600x W_Main\u00e9 \u4e2d\u6587 u_x\r\n"),
+                    true);
+    const ReadSource* read = source_read_in_run(library, "u_wide", 6);
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->readable);
+    EXPECT_EQ(read->ancestry.ancestor, "w_men\xc3\xbc");
+    for (const char* word : {"w_men\xc3\xbc", "w_main\xc3\xa9", "\xe4\xb8\xad\xe6\x96\x87", "u_x"})
+        EXPECT_TRUE(holds_word(read->words, word)) << word << " in " << read->words;
+
+    note_entry_read(library, "u_bad", 6, utf16le(u"x \xd800 y"), true);
+    read = source_read_in_run(library, "u_bad", 6);
+    ASSERT_NE(read, nullptr);
+    EXPECT_FALSE(read->readable);
 }
 
 }  // namespace
