@@ -30,7 +30,8 @@ import sys
 import tempfile
 import time
 
-from kill_import import environment, parse_fault_options, run_follow_up, write_script
+from kill_import import (environment, parse_fault_options, print_problems, run_follow_up,
+                         write_script)
 
 ENTRIES = 30
 # Which entries each entry names besides its ancestor: a fixed table, so
@@ -193,10 +194,7 @@ def one_run(options, template, number, size):
             number, state, size, len(regenerated(trace)),
             "changes pending" if pending else "nothing pending",
             "nothing lost" if not problems else "CHANGE LOST"))
-        for problem in problems:
-            print("    " + problem)
-        if problems and options.keep:
-            print("    kept in " + directory)
+        print_problems(problems, options, directory)
         return not problems
     finally:
         if not options.keep:

@@ -24,7 +24,8 @@ import subprocess
 import sys
 import tempfile
 
-from kill_import import parse_fault_options, run_follow_up, run_script, write_script
+from kill_import import (parse_fault_options, print_problems, run_follow_up, run_script,
+                         write_script)
 
 ENTRIES = 30
 OLD_ENTRIES = 20  # the first ones have an older file in the folder
@@ -163,10 +164,7 @@ def one_run(options, template, number, delay):
         state = "killed" if code != 0 else "finished"
         print("kill: run %2d: %s after %.3f s: %s" % (
             number, state, delay, "every file whole" if not problems else "FILES TORN"))
-        for problem in problems:
-            print("    " + problem)
-        if problems and options.keep:
-            print("    kept in " + directory)
+        print_problems(problems, options, directory)
         return not problems
     finally:
         if not options.keep:

@@ -237,14 +237,20 @@ def one_run(options, number, delay):
         print("kill: run %2d: %s after %.3f s, %3d of %d imports returned: %s" % (
             number, state, delay, returned, len(planned_imports()),
             "library whole" if not problems else "LIBRARY DAMAGED"))
-        for problem in problems:
-            print("    " + problem)
-        if problems and options.keep:
-            print("    kept in " + directory)
+        print_problems(problems, options, directory)
         return not problems
     finally:
         if not options.keep:
             shutil.rmtree(directory, ignore_errors=True)
+
+
+def print_problems(problems, options, directory):
+    """Each problem of a run, indented below its line, and where the run's
+    directory was kept when --keep asked for it."""
+    for problem in problems:
+        print("    " + problem)
+    if problems and options.keep:
+        print("    kept in " + directory)
 
 
 def parse_fault_options(argv, description, keep_help, launcher=True):

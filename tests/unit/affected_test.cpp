@@ -1,5 +1,6 @@
 #include "entries/affected.h"
 #include "entries/run_changes.h"
+#include "support/utf16le_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -115,15 +116,6 @@ TEST(Affected, NamesBeyondAsciiAndWordCharacters) {
 }  // namespace
 
 namespace {
-
-std::string utf16le(std::u16string_view units) {
-    std::string bytes;
-    for (char16_t unit : units) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
 
 bool holds_word(const std::string& words, const std::string& word) {
     return (" " + words + " ").find(" " + word + " ") != std::string::npos;

@@ -1,4 +1,5 @@
 #include "entries/ancestry.h"
+#include "support/utf16le_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -37,15 +38,6 @@ TEST(Ancestry, ReadsTheFirstGlobalTypeLine) {
         EXPECT_EQ(ancestry.name, c.name) << c.what;
         EXPECT_EQ(ancestry.ancestor, c.ancestor) << c.what;
     }
-}
-
-std::string utf16le(const std::u16string& text) {
-    std::string bytes;
-    for (char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
 }
 
 TEST(Ancestry, ReadsEveryFormOfExportFile) {

@@ -14,6 +14,7 @@
 #include "source/list_text.h"
 #include "source/wide_export_file.h"
 #include "source/wide_export_writer.h"
+#include "support/utf16le_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -26,15 +27,6 @@ std::string to_system(std::u16string_view units) {
     std::size_t bad_at = 0;
     EXPECT_TRUE(platform::utf16_to_system(units, text, bad_at));
     return text;
-}
-
-std::string utf16le(std::u16string_view units) {
-    std::string bytes;
-    for (char16_t unit : units) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
 }
 
 // ---- decoding ------------------------------------------------------------------
