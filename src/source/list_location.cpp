@@ -25,7 +25,8 @@ std::string pbg_name(const std::string& value) {
     return name;
 }
 
-ListPlace folder_place(const std::string& folder, std::string& folder_pbg) {
+ListPlace folder_place(const std::string& folder, const std::string& folder_pbg,
+                       std::vector<std::string>& folder_files) {
     platform::FoundFile found;
     if (!find_one(folder, found)) return ListPlace::NOWHERE;
     if (!found.is_directory) return ListPlace::NOT_A_FOLDER;
@@ -33,8 +34,8 @@ ListPlace folder_place(const std::string& folder, std::string& folder_pbg) {
         if (found.is_directory) return ListPlace::PBG_NOT_A_FILE;
         return ListPlace::FOLDER_PBG;
     }
-    std::vector<std::string> objects;
-    if (!list_export_folder(folder, objects) || objects.empty()) return ListPlace::EMPTY_FOLDER;
+    if (!list_export_folder(folder, folder_files) || folder_files.empty())
+        return ListPlace::EMPTY_FOLDER;
     return ListPlace::FOLDER_FILES;
 }
 
@@ -65,7 +66,7 @@ ListLocation locate_object_list(const std::string& source_directory, const std::
         return location;
     }
     std::string folder_pbg = location.folder + "\\" + pbg_name(value);
-    location.place = folder_place(location.folder, folder_pbg);
+    location.place = folder_place(location.folder, folder_pbg, location.folder_files);
     if (location.place == ListPlace::FOLDER_PBG || location.place == ListPlace::PBG_NOT_A_FILE)
         location.list = folder_pbg;
     else

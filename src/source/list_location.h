@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 enum class ListPlace {
     PBG_FILE,        // SOURCE\VALUE with its last letter made 'g'
@@ -20,9 +21,10 @@ enum class ListPlace {
 
 struct ListLocation {
     ListPlace place = ListPlace::NOWHERE;
-    std::string pbg_beside;  // the PBG file beside the sources, looked for first
-    std::string folder;      // the folder looked for next, ".." parts folded
-    std::string list;        // what the log names: the PBG file read, or the folder
+    std::string pbg_beside;                 // the PBG file beside the sources, looked for first
+    std::string folder;                     // the folder looked for next, ".." parts folded
+    std::string list;                       // what the log names: the PBG file read, or the folder
+    std::vector<std::string> folder_files;  // FOLDER_FILES: the list, in name order
 };
 
 // Where the list of the library `value` (as the target file names it) is

@@ -136,14 +136,6 @@ bool pass_over_missing_object_list(const char* pattern) {
     return true;
 }
 
-// The objects of a folder's export files, into the library named after it.
-int list_folder(const ListLocation& location, const std::string& library_directory,
-                ObjectList& list) {
-    list.library_path = object_list_library(location.pbg_beside, library_directory);
-    if (list_export_folder(location.folder, list.objects)) return 1;
-    return fail("can't list folder \"%s\": %s\n", location.folder.c_str(),
-                platform::last_error_text().c_str());
-}
 
 // What the log names for a library whose list is not found.
 const std::string& looked_for(const ListLocation& location) {
@@ -196,8 +188,8 @@ int import_located_list(ListedImport& run, const ListLocation& location,
     if (location.place != ListPlace::FOLDER_FILES)
         return import_pbg_file(run, location.list.c_str(), library_directory.c_str());
     print_msg("\t%s\n", location.list.c_str());
-    ObjectList list;
-    if (!list_folder(location, library_directory, list)) return 0;
+    ObjectList list{object_list_library(location.pbg_beside, library_directory),
+                    location.folder_files};
     run.found_list = true;
     return import_object_list(run, list, location.list);
 }

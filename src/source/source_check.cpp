@@ -137,11 +137,8 @@ int check_located_list(const ListLocation& location, const std::string& library_
         if (missing_ok || checked_path_present(location.pbg_beside)) return 1;
         return report_list_not_found(location, false) ? 1 : 0;
     }
-    ObjectList list;
-    list.library_path = object_list_library(location.pbg_beside, library_directory);
-    if (!list_export_folder(location.folder, list.objects))
-        return fail("can't list folder \"%s\": %s\n", location.folder.c_str(),
-                    platform::last_error_text().c_str());
+    const ObjectList list{object_list_library(location.pbg_beside, library_directory),
+                          location.folder_files};
     return check_listed_objects(list, missing_ok) ? 1 : 0;
 }
 
