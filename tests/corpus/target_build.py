@@ -43,8 +43,12 @@ VERSION = "12.5.0.1"
 
 def default_corpus():
     here = os.path.dirname(os.path.abspath(__file__))
-    return os.environ.get("TARVIK_CORPUS") or os.path.join(here, "..", "..", "..", "shared",
+    root = os.environ.get("TARVIK_CORPUS") or os.path.join(here, "..", "..", "..", "shared",
                                                           "corpus")
+    # The shared corpus keeps one application per folder: the workspace
+    # export is 2017/, beside a solution that these scripts do not read.
+    workspace = os.path.join(root, "2017")
+    return workspace if os.path.isdir(workspace) else root
 
 
 def application_folder(corpus):
