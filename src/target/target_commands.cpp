@@ -1,5 +1,8 @@
 #include "target/target_commands.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/check.h"
 #include "engine/messages.h"
 #include "engine/text.h"
@@ -91,6 +94,83 @@ std::string target_list_line(const std::string& target_directory, const std::str
     return target_library_path(escaped_for_list_line(target_directory), value);
 }
 
+// An empty value (a list that ends in ';', or holds ";;") names no library,
+// nor does one of blanks and line ends only: its list line would name the
+// target's folder.
+bool names_library(int keyword, const std::string& value) {
+    return keyword == KEYWORD_LIBLIST && value.find_first_not_of(LINE_BLANKS) != std::string::npos;
+}
+
+// A drive ("C:") is never made.
+bool is_drive(const std::string& folder) { return folder.size() == 2 && folder[1] == ':'; }
+
+// Whether a file or folder is there: on disk, or for --check also made by
+// an earlier line.
+using PathPresent = bool (*)(const std::string& path);
+
+bool exists_on_disk(const std::string& path) { return platform::path_exists(path.c_str()); }
+
+// The folders above `library` that are not there, outermost first, and the
+// one found there below which they lie (empty when the search reached the
+// top: a root, or the "." of a relative path). Looked for upward from the
+// library, so that a ".." part is passed only once the folder before it is made.
+struct MissingFolders {
+    std::vector<std::string> folders;
+    std::string present;
+};
+
+MissingFolders missing_folders(const std::string& library, PathPresent present) {
+    MissingFolders missing;
+    std::string folder = library;
+    for (std::size_t separator = last_path_separator(folder);
+         separator != std::string::npos && separator != 0;
+         separator = last_path_separator(folder)) {
+        folder.resize(separator);
+        if (present(folder)) {
+            missing.present = folder;
+            break;
+        }
+        if (is_drive(folder)) break;
+        missing.folders.push_back(folder);
+    }
+    std::reverse(missing.folders.begin(), missing.folders.end());
+    return missing;
+}
+
+bool is_folder_on_disk(const std::string& path) {
+    std::vector<platform::FoundFile> found;
+    return platform::find_files(path.c_str(), found) && found.size() == 1 && found[0].is_directory;
+}
+
+// A file where a missing library's folder is stops it in the run and in the
+// check alike, before anything is made.
+int check_library_folder(const std::string& library, const MissingFolders& missing) {
+    if (missing.present.empty() || !exists_on_disk(missing.present) ||
+        is_folder_on_disk(missing.present))
+        return 1;
+    return fail("can't create library \"%s\": \"%s\" is not a folder\n", library.c_str(),
+                missing.present.c_str());
+}
+
+// A library whose folder git does not keep is one that does not exist yet:
+// its folders are made first, one line for each.
+int make_library_folders(const std::string& library) {
+    const MissingFolders missing = missing_folders(library, exists_on_disk);
+    if (!check_library_folder(library, missing)) return 0;
+    for (const std::string& folder : missing.folders) {
+        // Behind a ".." part a folder may be there once the one before it is.
+        if (exists_on_disk(folder)) continue;
+        if (!platform::make_directories(folder.c_str())) {
+            if (report_ambiguous_path()) return 0;
+            std::string reason = platform::last_error_text();
+            cut_trailing_blanks(reason);
+            return fail("can't make folder \"%s\": %s\n", folder.c_str(), reason.c_str());
+        }
+        print_msg("\tmade folder \"%s\"\n", folder.c_str());
+    }
+    return 1;
+}
+
 // A dynamic library is built from its own sources elsewhere (or comes with
 // the vendor's runtime): one that is missing is named, never made empty.
 bool passed_over_missing_dynamic(const std::string& library) {
@@ -110,18 +190,18 @@ int read_target(const std::string& path, TargetHandler handler, void* user_data)
 // "liblist" values: creates each library that does not exist yet.
 int create_target_library(int keyword, const std::string& value,
                           const std::string& target_directory, void*) {
-    if (keyword != KEYWORD_LIBLIST) return 1;
+    if (!names_library(keyword, value)) return 1;
     std::string library = target_library_path(target_directory, value);
     if (passed_over_missing_dynamic(library)) return 1;
-    std::int32_t result = ORCA_OK;
-    if (!platform::path_exists(library.c_str())) result = orca_library_create(library.c_str(), "");
-    return orca_succeeded(result);
+    if (platform::path_exists(library.c_str())) return 1;
+    if (!make_library_folders(library)) return 0;
+    return orca_succeeded(orca_library_create(library.c_str(), ""));
 }
 
 // "liblist" values: one library-list line each.
 int add_target_library(int keyword, const std::string& value,
                        const std::string& target_directory, void*) {
-    if (keyword != KEYWORD_LIBLIST) return 1;
+    if (!names_library(keyword, value)) return 1;
     return add_liblist_line(target_list_line(target_directory, value));
 }
 
@@ -139,7 +219,7 @@ int take_target_application(int keyword, const std::string& value,
 // list, found in the TargetImport's source directory.
 int import_target_library(int keyword, const std::string& value,
                           const std::string& target_directory, void* user_data) {
-    if (keyword != KEYWORD_LIBLIST) return 1;
+    if (!names_library(keyword, value)) return 1;
     if (!ends_with_ignoring_case(value, ".pbl")) return 1;
     TargetImport& import = *static_cast<TargetImport*>(user_data);
     const ListLocation location = locate_object_list(import.source_directory, value);
@@ -210,18 +290,27 @@ struct TargetCheck {
     int lists_found = 0;           // and their lists found
 };
 
-// A missing dynamic library is not made by the run (see create_target_library).
-int note_target_library(int keyword, const std::string& value,
-                        const std::string& target_directory, void*) {
-    if (keyword != KEYWORD_LIBLIST) return 1;
+// A missing dynamic library is not made by the run (see create_target_library);
+// any other is, with the folders it lacks.
+int note_target_library(int keyword, const std::string& value, const std::string& target_directory,
+                        void* user_data) {
+    if (!names_library(keyword, value)) return 1;
+    TargetCheck& check = *static_cast<TargetCheck*>(user_data);
     std::string library = target_library_path(target_directory, value);
-    if (!names_dynamic_library(library)) check_note_made(library);
+    if (names_dynamic_library(library) || checked_path_present(library)) return 1;
+    const MissingFolders missing = missing_folders(library, checked_path_present);
+    if (!check_library_folder(library, missing)) {
+        check.fine = false;
+        return 1;
+    }
+    for (const std::string& folder : missing.folders) check_note_made(folder);
+    check_note_made(library);
     return 1;
 }
 
 int check_target_list_line(int keyword, const std::string& value,
                            const std::string& target_directory, void* user_data) {
-    if (keyword != KEYWORD_LIBLIST) return 1;
+    if (!names_library(keyword, value)) return 1;
     TargetCheck& check = *static_cast<TargetCheck*>(user_data);
     if (!add_liblist_line(target_list_line(target_directory, value))) check.fine = false;
     return 1;
@@ -242,7 +331,7 @@ int check_target_application(int keyword, const std::string& value,
 
 int check_target_import(int keyword, const std::string& value,
                         const std::string& target_directory, void* user_data) {
-    if (keyword != KEYWORD_LIBLIST || !ends_with_ignoring_case(value, ".pbl")) return 1;
+    if (!names_library(keyword, value) || !ends_with_ignoring_case(value, ".pbl")) return 1;
     TargetCheck& check = *static_cast<TargetCheck*>(user_data);
     const ListLocation location = locate_object_list(check.source_directory, value);
     ++check.libraries;
@@ -272,7 +361,8 @@ int target_import_check_with(ParamList& params, bool missing_ok) {
 }  // namespace
 
 int target_create_lib_check(ParamList& params) {
-    return check_target_file(params[0], note_target_library, nullptr);
+    TargetCheck check;
+    return run_target_check(params[0], note_target_library, check);
 }
 
 int target_set_liblist_check(ParamList& params) {
