@@ -253,6 +253,12 @@ int sys_check(ParamList&) {
 
 int cd_check(ParamList& params) {
     if (platform::set_current_dir(params[0].c_str()) || state.anything_unforeseen) return 1;
+    // A folder an earlier line makes (target create lib): the check cannot
+    // stand in it, so what the lines after it name is not foreseen.
+    if (checked_path_present(params[0])) {
+        state.anything_unforeseen = true;
+        return 1;
+    }
     print_system_error();
     return 0;
 }
