@@ -36,25 +36,37 @@ bool starts_with(std::string_view bytes, std::string_view mark) {
 
 bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-// A unit that check_wide_units must look at in its context.
-bool is_suspect(char16_t unit) { return (unit & 0xF800) == 0xD800 || unit == BYTE_ORDER_MARK; }
+bool is_surrogate(char16_t unit) { return (unit & 0xF800) == 0xD800; }
+
+// Past a file's first character U+FEFF is a character of an export file's
+// text: the IDE writes one into DataWindow templates and project settings,
+// and the library keeps it as any other. List files and scripts hold none,
+// so there it is taken for a misplaced mark.
+enum class InnerMarks { REFUSED, KEPT };
+
+// A unit that check_units must look at in its context.
+bool is_suspect(char16_t unit, InnerMarks marks) {
+    return is_surrogate(unit) || (marks == InnerMarks::REFUSED && unit == BYTE_ORDER_MARK);
+}
 
 // The first unit at or behind `from` that is_suspect, or the size. Blocks
 // of units are looked at without a branch per unit, which the compiler
-// turns into vector code: a text of UTF-16 is checked whole.
-std::size_t next_suspect(std::u16string_view units, std::size_t from) {
+// turns into vector code: a text of UTF-16 is checked whole. Where marks
+// are kept the mark compared with is a surrogate, which is suspect anyway.
+std::size_t next_suspect(std::u16string_view units, std::size_t from, InnerMarks marks) {
     constexpr std::size_t BLOCK = 64;
+    const char16_t mark = marks == InnerMarks::REFUSED ? BYTE_ORDER_MARK : char16_t{0xD800};
     while (from + BLOCK <= units.size()) {
         unsigned found = 0;
         for (std::size_t i = 0; i < BLOCK; ++i) {
             const char16_t unit = units[from + i];
             found |= static_cast<unsigned>((unit & 0xF800) == 0xD800) |
-                     static_cast<unsigned>(unit == BYTE_ORDER_MARK);
+                     static_cast<unsigned>(unit == mark);
         }
         if (found != 0) break;
         from += BLOCK;
     }
-    while (from < units.size() && !is_suspect(units[from])) ++from;
+    while (from < units.size() && !is_suspect(units[from], marks)) ++from;
     return from;
 }
 
@@ -65,6 +77,22 @@ bool record_fault(WideTextError& error, WideTextFault fault, std::size_t line) {
     return false;
 }
 
+// The first unpaired surrogate of `units`, or a mark where `marks` refuses
+// it, as an error; true when there is none.
+bool check_units(std::u16string_view units, InnerMarks marks, WideTextError& error) {
+    for (std::size_t at = next_suspect(units, 0, marks); at < units.size();
+         at = next_suspect(units, at + 1, marks)) {
+        const char16_t unit = units[at];
+        if (unit == BYTE_ORDER_MARK)
+            return record_fault(error, WideTextFault::INNER_BYTE_ORDER_MARK, line_at(units, at));
+        if (is_high_surrogate(unit) && at + 1 < units.size() && is_low_surrogate(units[at + 1]))
+            ++at;
+        else
+            return record_fault(error, WideTextFault::UNPAIRED_SURROGATE, line_at(units, at));
+    }
+    return true;
+}
+
 // Where decoding writes: room for `capacity` units and a terminator. An
 // 8-bit file is read into the upper half of the same buffer and decoded
 // downwards in place: no byte gives more than one unit, so the units
@@ -72,7 +100,7 @@ bool record_fault(WideTextError& error, WideTextFault fault, std::size_t line) {
 struct UnitBuffer {
     std::unique_ptr<char16_t[]> units;
     char16_t* out = nullptr;
-    bool suspect = false;  // a unit was written that needs the full check
+    bool suspect = false;  // a surrogate was written: the pairs need the full check
 
     bool allocate(std::size_t capacity) {
         units.reset(new (std::nothrow) char16_t[capacity + 1]);
@@ -83,7 +111,7 @@ struct UnitBuffer {
     // The upper half, for `count` bytes and a terminator behind them.
     char* bytes(std::size_t count) { return reinterpret_cast<char*>(units.get()) + count; }
     void append(std::u16string_view piece) {
-        for (char16_t unit : piece) suspect = suspect || is_suspect(unit);
+        for (char16_t unit : piece) suspect = suspect || is_surrogate(unit);
         std::memcpy(out, piece.data(), piece.size() * sizeof(char16_t));
         out += piece.size();
     }
@@ -170,7 +198,7 @@ bool decode_system_text(const char* text, UnitBuffer& buffer, WideTextError& err
             return record_fault(error, WideTextFault::BAD_HEX_RUN, fault_line(buffer, {}, 0));
         }
         for (; decoded != buffer.out; ++decoded)
-            buffer.suspect = buffer.suspect || is_suspect(*decoded);
+            buffer.suspect = buffer.suspect || is_surrogate(*decoded);
     }
 }
 
@@ -187,7 +215,8 @@ bool decode_8bit_forms(std::string_view bytes, UnitBuffer& buffer, WideTextError
 bool finish_units(UnitBuffer& buffer, WideTextError& error) {
     *buffer.out = u'\0';
     if (!buffer.suspect) return true;
-    return check_wide_units(std::u16string_view(buffer.units.get(), buffer.size()), error);
+    return check_units(std::u16string_view(buffer.units.get(), buffer.size()), InnerMarks::KEPT,
+                       error);
 }
 
 // ---- header ----------------------------------------------------------------
@@ -434,17 +463,7 @@ void take_units(WideExportDocument& document, UnitBuffer& buffer) {
 }  // namespace
 
 bool check_wide_units(std::u16string_view units, WideTextError& error) {
-    for (std::size_t at = next_suspect(units, 0); at < units.size();
-         at = next_suspect(units, at + 1)) {
-        const char16_t unit = units[at];
-        if (unit == BYTE_ORDER_MARK)
-            return record_fault(error, WideTextFault::INNER_BYTE_ORDER_MARK, line_at(units, at));
-        if (is_high_surrogate(unit) && at + 1 < units.size() && is_low_surrogate(units[at + 1]))
-            ++at;
-        else
-            return record_fault(error, WideTextFault::UNPAIRED_SURROGATE, line_at(units, at));
-    }
-    return true;
+    return check_units(units, InnerMarks::REFUSED, error);
 }
 
 bool decode_wide_export_bytes(std::string_view bytes, std::u16string& units, WideTextError& error,

@@ -8,7 +8,9 @@
 //   anything else  TARVIK_IMPORT_ENCODING=utf8); each hexadecimal run
 //                  stands for whole 16-bit units
 //
-// The header rules are those of the 8-bit reader, applied to units.
+// The header rules are those of the 8-bit reader, applied to units. Past
+// the mark a U+FEFF is a unit of the text like any other (the IDE writes
+// one into DataWindow templates and project settings).
 #pragma once
 
 #include <cstddef>
@@ -53,7 +55,7 @@ struct WideTextError {
 };
 
 // The first unpaired surrogate or byte-order mark of `units` as an error;
-// true when there is none.
+// true when there is none. For list files and scripts, which hold no U+FEFF.
 bool check_wide_units(std::u16string_view units, WideTextError& error);
 
 // Decodes a whole export file's bytes into units by its first bytes, an

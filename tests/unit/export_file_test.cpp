@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "source/line_ends.h"
 #include "support/decode_by_moving.h"
+#include "support/utf16le_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -234,6 +235,32 @@ TEST_F(ExportFileTest, SixteenBitTextKeepsLowBytesAndLeavesRunsAlone) {
     std::optional<ExportDocument> document = read(sixteen_bit(text, '\x01'));
     ASSERT_TRUE(document);
     EXPECT_STREQ(document->entry_text, "x = '$$HEX1$$e900$$ENDHEX$$'\r\n");
+}
+
+// A U+FEFF inside the text, as the IDE writes one into templates, is a
+// character like any other in the 8-bit edition: from a run or a 16-bit unit
+// its low byte, as a character beyond U+00FF always is; in 8-bit text its
+// bytes as they stand.
+TEST_F(ExportFileTest, AFeffInsideTheTextIsReadAsAnyCharacter) {
+    struct Case {
+        const char* label;
+        std::string bytes;
+        const char* entry_text;
+    } cases[] = {
+        {"16-bit", "\xff\xfe" + utf16le(u"$PBExportHeader$w_main.srw\r\nx = '\uFEFF<'\r\n"),
+         "x = '\xFF<'\r\n"},
+        {"HA run", "HA" + HEADER + "x = '$$HEX1$$fffe$$ENDHEX$$<'\r\n", "x = '\xFF<'\r\n"},
+        {"8-bit", HEADER + "x = '\xEF\xBB\xBF<'\r\n", "x = '\xEF\xBB\xBF<'\r\n"},
+    };
+    for (const Case& c : cases) {
+        for (const LineEnds line_ends : {LineEnds::CRLF, LineEnds::ANY}) {
+            ExportDocument document;
+            ASSERT_EQ(read_export_file_with_line_ends(write(c.bytes).c_str(), document, line_ends),
+                      1)
+                << c.label;
+            EXPECT_STREQ(document.entry_text, c.entry_text) << c.label;
+        }
+    }
 }
 
 TEST_F(ExportFileTest, AnOddSizedFileBehindTheMarkIsEightBitText) {

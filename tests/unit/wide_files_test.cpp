@@ -52,6 +52,12 @@ TEST(WideExportBytes, EachEncodingGivesWholeUnits) {
          std::u16string(u"a\0b", 3)},
         {"runs are not decoded in UTF-16", "\xFF\xFE" + utf16le(u"$$HEX1$$4100$$ENDHEX$$"),
          u"$$HEX1$$4100$$ENDHEX$$"},
+        // Past the mark U+FEFF is a character, as the IDE writes one into
+        // templates: in each form, and beside a pair that is still checked.
+        {"U+FEFF inside UTF-16", "\xFF\xFE" + utf16le(u"a\n\uFEFF<\uFEFF\U0001F600"),
+         u"a\n\uFEFF<\uFEFF\U0001F600"},
+        {"U+FEFF inside UTF-8", "\xEF\xBB\xBF" "a\xEF\xBB\xBF<", u"a\uFEFF<"},
+        {"U+FEFF from a run", "HAa$$HEX1$$fffe$$ENDHEX$$<", u"a\uFEFF<"},
         {"empty file", "", u""},
     };
     for (const Case& c : cases) {
@@ -75,10 +81,11 @@ TEST(WideExportBytes, WhatWouldChangeACharacterIsRefusedWithItsLine) {
         {"unpaired in UTF-16", "\xFF\xFE" + utf16le(u"a\nb") + std::string("\x00\xD8", 2),
          WideTextFault::UNPAIRED_SURROGATE, 2},
         {"unpaired from a run", "a\n$$HEX1$$00dc$$ENDHEX$$", WideTextFault::UNPAIRED_SURROGATE, 2},
-        {"mark inside UTF-16", "\xFF\xFE" + utf16le(u"a\n\uFEFF"),
-         WideTextFault::INNER_BYTE_ORDER_MARK, 2},
-        {"mark inside UTF-8", "\xEF\xBB\xBF" "a\xEF\xBB\xBF", WideTextFault::INNER_BYTE_ORDER_MARK,
-         1},
+        {"unpaired behind a U+FEFF",
+         "\xFF\xFE" + utf16le(u"\uFEFF\n\uFEFF") + std::string("\x00\xD8", 2),
+         WideTextFault::UNPAIRED_SURROGATE, 2},
+        {"unpaired after a U+FEFF from a run", "a\n$$HEX2$$fffe00dc$$ENDHEX$$",
+         WideTextFault::UNPAIRED_SURROGATE, 2},
         {"malformed run", "a\r\n$$HEX2$$4100$$ENDHEX$$", WideTextFault::BAD_HEX_RUN, 2},
     };
     for (const Case& c : cases) {
@@ -204,6 +211,38 @@ TEST(WideExportFile, AnyLineEndsReadsWhatTheCrLfCheckoutReads) {
     fs::remove_all(dir, ignored);
 }
 
+// The IDE writes U+FEFF into a DataWindow's XHTML template; each form of it
+// reaches the library as the one unit, whatever the line ends are read as.
+TEST(WideExportFile, FeffInsideTheTextIsAUnitOfIt) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("tarvik_wide_feff_" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    const std::string path = (dir / "d_x.srd").string();
+    const std::u16string header = u"$PBExportHeader$d_x.srd\r\n";
+    const std::u16string text = u"xhtml=\"\uFEFF<form name=~\"d_x~\">\"\r\n";
+    const std::string ascii_header = "$PBExportHeader$d_x.srd\r\n";
+    const std::string forms[] = {
+        "\xFF\xFE" + utf16le(header + text),
+        "\xEF\xBB\xBF" + ascii_header + "xhtml=\"\xEF\xBB\xBF<form name=~\"d_x~\">\"\r\n",
+        "HA" + ascii_header + "xhtml=\"$$HEX1$$fffe$$ENDHEX$$<form name=~\"d_x~\">\"\r\n",
+    };
+    for (const std::string& bytes : forms) {
+        std::ofstream(path, std::ios::binary) << bytes;
+        for (const LineEnds line_ends : {LineEnds::CRLF, LineEnds::ANY}) {
+            WideExportDocument document;
+            testing::internal::CaptureStdout();
+            const int read =
+                read_wide_export_file_with_line_ends(path.c_str(), document, line_ends);
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << bytes;
+            ASSERT_EQ(read, 1) << bytes;
+            EXPECT_EQ(document.entry_name, "d_x");
+            EXPECT_EQ(std::u16string(document.entry_text), text) << bytes;
+        }
+    }
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
+
 TEST(WideExportWriter, WritesEachEncoding) {
     const std::u16string text = u"a\u00B0 b\u4E2D\r\n";
     struct Case {
@@ -241,6 +280,7 @@ TEST(WideExportWriter, HexasciiGivesBackTheRunsAFileWasReadFrom) {
         "HA$PBExportHeader$x.srw\r\n"
         "// Copyright $$HEX2$$a9002000$$ENDHEX$$1996 and$$HEX1$$a000$$ENDHEX$$-1\r\n",
         "HA$PBExportHeader$x.srw\r\ncan$$HEX1$$1920$$ENDHEX$$t$$HEX1$$b000$$ENDHEX$$\r\n",
+        "HA$PBExportHeader$d_x.srd\r\nxhtml=\"$$HEX1$$fffe$$ENDHEX$$<form name=~\"d_x~\">\"\r\n",
     };
     for (const std::string& file : files) {
         std::u16string units;
