@@ -1,6 +1,6 @@
 // Object lists (PBG files) of any content through read_object_list: every
 // object it lists is a bare file name put behind the list's own directory,
-// bound for the library named after the list.
+// bound for the library named after the list, its escapes read.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& object : list.objects) {
         fuzz::require(object.compare(0, directory.size(), directory) == 0);
         const std::string name = object.substr(directory.size());
-        fuzz::require(name.find_first_of("\\/\"") == std::string::npos);
+        // A code escape may name a quote, but a separator always parts the path.
+        fuzz::require(name.find_first_of("\\/") == std::string::npos);
     }
     return 0;
 }

@@ -91,6 +91,32 @@ ListOpen open_list_text(platform::TextFile& file, const char* path, bool wide_ed
     return ListOpen::OPENED;
 }
 
+bool is_hex_digit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+char16_t escaped_unit(std::string_view digits) {
+    unsigned unit = 0;
+    for (char c : digits) {
+        const unsigned digit = c <= '9' ? unsigned(c - '0') : unsigned((c | 0x20) - 'a' + 10);
+        unit = unit * 16 + digit;
+    }
+    return static_cast<char16_t>(unit);
+}
+
+bool append_escaped_units(std::u16string_view units, std::size_t line, std::string& text,
+                          WideTextError& error) {
+    error = {};
+    if (find_unpaired_surrogate(units) != std::u16string_view::npos)
+        return record_fault(error, WideTextFault::UNPAIRED_SURROGATE, line);
+    std::string spelled;
+    std::size_t bad_at = 0;
+    if (!platform::utf16_to_system(units, spelled, bad_at))
+        return record_fault(error, WideTextFault::UNSPELLABLE, line);
+    text += spelled;
+    return true;
+}
+
 bool open_list_file(platform::TextFile& file, const char* path, bool wide_edition,
                     ImportEncoding unmarked, const char* what, const char* end) {
     int error_number = 0;

@@ -44,3 +44,21 @@ bool decode_marked_text(std::string_view bytes, bool wide_edition, std::string& 
 
 // The same for a whole file without a mark that holds UTF-8.
 bool decode_unmarked_utf8(std::string_view bytes, std::string& text, WideTextError& error);
+
+// PBG and target files may write a character inside quotes as a backslash,
+// 'u' and the four hexadecimal digits of its UTF-16 unit (00f3 for o with
+// an acute accent; two such escapes for a character beyond U+FFFF). Their
+// readers give it in the same 8-bit form as the rest of the file's text.
+inline constexpr std::size_t ESCAPE_CODE_DIGITS = 4;
+
+// Whether `c` is a hexadecimal digit, in either letter case.
+bool is_hex_digit(char c);
+
+// The unit of an escape: `digits` holds ESCAPE_CODE_DIGITS hexadecimal digits.
+char16_t escaped_unit(std::string_view digits);
+
+// Appends the units of consecutive escapes to `text` in the system's 8-bit
+// form. False, with `error` set for report_wide_text_error at `line`, when a
+// surrogate is unpaired or the form has no spelling for a character.
+bool append_escaped_units(std::u16string_view units, std::size_t line, std::string& text,
+                          WideTextError& error);

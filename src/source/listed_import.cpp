@@ -104,13 +104,20 @@ int keep_entries_of_empty_list(const std::string& list) {
 int import_object_list(ListedImport& run, const ObjectList& list, const std::string& shown) {
     std::shared_ptr<ListedEntries> listed;
     if (import_syncs()) listed = std::make_shared<ListedEntries>();
+    if (missing_ok(run)) note_listed_files(*run.files, list, shown);
     for (const std::string& object : list.objects) {
         if (platform::interrupted()) return 0;
         if (listed) note_listed_file_name(*listed, object);
         const int imported = import_in_order(
             run.order, object,
-            [object, library = list.library_path, options = run.options, listed] {
-                return import_listed_source(object.c_str(), library.c_str(), options, listed.get());
+            [object, library = list.library_path, options = run.options, listed,
+             files = run.files] {
+                const int result =
+                    import_listed_source(object.c_str(), library.c_str(), options, listed.get());
+                // Passed over for its library, the file may still be there.
+                if (result == IMPORT_PASSED_OVER && !platform::path_exists(object.c_str()))
+                    ++files->missing;
+                return result;
             });
         if (!imported) return 0;
     }
@@ -150,7 +157,7 @@ int import_matching_lists(ParamList& params, int options) {
         if (platform::interrupted()) return 0;
         if (!import_pbg_file(run, path.c_str(), params[1].c_str())) return 0;
     }
-    return finish_ordered_imports(run.order);
+    return finish_listed_import(run);
 }
 
 }  // namespace
@@ -192,6 +199,16 @@ int import_located_list(ListedImport& run, const ListLocation& location,
                     location.folder_files};
     run.found_list = true;
     return import_object_list(run, list, location.list);
+}
+
+int finish_listed_import(ListedImport& run) {
+    if (!finish_ordered_imports(run.order)) return 0;
+    if (!missing_ok(run)) return 1;
+    if (!fail_when_no_listed_file_found(*run.files)) return 0;
+    if (run.files->missing > 0)
+        print_msg("\t%lu listed files not found: passed over\n",
+                  static_cast<unsigned long>(run.files->missing));
+    return 1;
 }
 
 int import_pbg2pbl_command(ParamList& params) {

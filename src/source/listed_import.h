@@ -4,11 +4,13 @@
 // loses the entries its list no longer names.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/params.h"
 #include "source/ancestry_order.h"
 #include "source/list_location.h"
+#include "source/object_list.h"
 
 // The state of one import command driven by object lists, handed to each
 // of its lists.
@@ -17,6 +19,8 @@ struct ListedImport {
     OrderedImports order;     // the command's imports, in ancestry order when wanted
     int libraries = 0;        // lists looked for
     bool found_list = false;  // some list was read
+    // Under IMPORT_MISSING_OK: the files the lists name, and those passed over.
+    std::shared_ptr<ListedFiles> files = std::make_shared<ListedFiles>();
 };
 
 // A command's ListedImport: the options, the order TARVIK_ORDER asks for.
@@ -36,6 +40,11 @@ int import_pbg_file(ListedImport& run, const char* pbg_path, const char* library
 // report_list_not_found), passed over under IMPORT_MISSING_OK.
 int import_located_list(ListedImport& run, const ListLocation& location,
                         const std::string& library_directory);
+
+// Ends a command once every list is read: the imports that waited for the
+// command's order; then, under IMPORT_MISSING_OK, a failure when not one
+// listed file was found, else a line that counts those passed over.
+int finish_listed_import(ListedImport& run);
 
 // import pbg2pbl PATTERN, LIBRARY-DIRECTORY: every object of every matching
 // PBG file; a missing export file or library fails the command.

@@ -1,7 +1,6 @@
 #include "source/object_list.h"
 
 #include <algorithm>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,14 +21,50 @@ std::string object_directory(std::string_view pbg_path) {
     return std::string(pbg_path.substr(0, path_name_start(pbg_path)));
 }
 
-// The file name that an object line names between its first two double
-// quotes, whatever directory it is given with; nothing for any other line.
-std::optional<std::string> listed_object(const std::string& line) {
-    if (line.empty() || line[0] != '"') return std::nullopt;
-    std::size_t close = line.find('"', 1);
-    if (close == std::string::npos) return std::nullopt;
-    std::string_view quoted(line.data() + 1, close - 1);
-    return std::string(quoted.substr(path_name_start(quoted)));
+// The text between the first two double quotes of an object line; false
+// for any other line.
+bool quoted_text(const std::string& line, std::string_view& quoted) {
+    if (line.empty() || line[0] != '"') return false;
+    const std::size_t close = line.find('"', 1);
+    if (close == std::string::npos) return false;
+    quoted = std::string_view(line.data() + 1, close - 1);
+    return true;
+}
+
+// The length, in characters, of the run of code escapes at the start of
+// `text`; their units go into `units`.
+std::size_t code_escape_run(std::string_view text, std::u16string& units) {
+    constexpr std::size_t ESCAPE_SIZE = 2 + ESCAPE_CODE_DIGITS;
+    std::size_t at = 0;
+    units.clear();
+    while (text.size() - at >= ESCAPE_SIZE && text[at] == '\\' && text[at + 1] == 'u' &&
+           std::all_of(text.begin() + at + 2, text.begin() + at + ESCAPE_SIZE, is_hex_digit)) {
+        units += escaped_unit(text.substr(at + 2, ESCAPE_CODE_DIGITS));
+        at += ESCAPE_SIZE;
+    }
+    return at;
+}
+
+// The quoted text with its escapes read: two backslashes are one, a code
+// escape is its character; a backslash before anything else stays, and
+// parts the path as it always did. False, with `error` set, for a character
+// that cannot be spelled.
+bool unescaped_text(std::string_view quoted, std::size_t line, std::string& text,
+                    WideTextError& error) {
+    text.clear();
+    std::u16string units;
+    for (std::size_t at = 0; at < quoted.size();) {
+        if (const std::size_t run = code_escape_run(quoted.substr(at), units); run > 0) {
+            if (!append_escaped_units(units, line, text, error)) return false;
+            at += run;
+            continue;
+        }
+        const bool doubled = quoted[at] == '\\' && at + 1 < quoted.size() && quoted[at + 1] == '\\';
+        text += quoted[at];
+        at += doubled ? 2 : 1;
+    }
+    cut_at_nul(text);
+    return true;
 }
 
 // The next line as the list compares it: read in pieces of at most 4095
@@ -74,16 +109,45 @@ int read_object_list(const char* pbg_path, bool wide_edition, ImportEncoding enc
 
     bool in_list = false;
     std::string line;
+    std::size_t line_number = 0;
+    std::string object;
     while (read_list_line(file, line)) {
+        ++line_number;
         if (!in_list) {
             in_list = equal_ignoring_case(line, OBJECTS_BEGIN);
             continue;
         }
         if (equal_ignoring_case(line, OBJECTS_END)) break;
-        if (std::optional<std::string> object = listed_object(line))
-            list.objects.push_back(directory + *object);
+        std::string_view quoted;
+        if (!quoted_text(line, quoted)) continue;
+        WideTextError error;
+        if (!unescaped_text(quoted, line_number, object, error)) {
+            list.objects.clear();
+            report_wide_text_error(pbg_path, error);
+            return 0;
+        }
+        list.objects.push_back(directory + object.substr(path_name_start(object)));
     }
     return 1;
+}
+
+void note_listed_files(ListedFiles& files, const ObjectList& list, const std::string& shown) {
+    if (list.objects.empty()) return;
+    if (files.named == 0) {
+        const std::string& first = list.objects.front();
+        files.first_list = shown;
+        // The folder without its separator, unless that is all of it.
+        std::string directory = first.substr(0, path_name_start(first));
+        if (directory.size() > 1) directory.pop_back();
+        files.first_directory = directory.empty() ? "." : directory;
+    }
+    files.named += list.objects.size();
+}
+
+int fail_when_no_listed_file_found(const ListedFiles& files) {
+    if (files.named == 0 || files.missing < files.named || files.unknown) return 1;
+    return fail("no file the lists name was found: those of \"%s\" were looked for in \"%s\"\n",
+                files.first_list.c_str(), files.first_directory.c_str());
 }
 
 bool named_like_export_file(std::string_view name) {

@@ -74,6 +74,15 @@ void explain_lone_line_feeds(const std::string& path) {
         line == 1 ? "header" : "comment", path.c_str(), LINE_ENDS_VARIABLE);
 }
 
+// The files of `list` (named `shown` in the log) noted in `files`, when
+// given, with those certainly missing.
+void count_listed_files(const ObjectList& list, const std::string& shown, ListedFiles* files) {
+    if (files == nullptr) return;
+    note_listed_files(*files, list, shown);
+    for (const std::string& object : list.objects)
+        if (!checked_path_present(object)) ++files->missing;
+}
+
 // Each object of `list` and the library they go into, as the import finds
 // them; `missing_ok` passes over missing ones as "any" does. The walk always
 // goes on, so that every fault is named.
@@ -101,9 +110,15 @@ int check_listed_objects(const std::string& pbg_path, void* user_data) {
     return check_object_list(pbg_path, library_directory, false);
 }
 
+// What the check of "import pbg2pbl any" hands to each of its PBG files.
+struct AnyListsCheck {
+    const std::string* library_directory;
+    ListedFiles files;
+};
+
 int check_listed_objects_any(const std::string& pbg_path, void* user_data) {
-    const std::string& library_directory = *static_cast<const std::string*>(user_data);
-    return check_object_list(pbg_path, library_directory, true);
+    AnyListsCheck& check = *static_cast<AnyListsCheck*>(user_data);
+    return check_object_list(pbg_path, *check.library_directory, true, &check.files);
 }
 
 }  // namespace
@@ -117,28 +132,36 @@ int check_export_file(const std::string& path) {
 }
 
 int check_object_list(const std::string& pbg_path, const std::string& library_directory,
-                      bool missing_ok) {
-    // "any" passes over a PBG file that is not there, as the run does.
-    if (!platform::path_exists(pbg_path.c_str()) && (missing_ok || checked_path_present(pbg_path)))
-        return 1;
+                      bool missing_ok, ListedFiles* files) {
+    if (!platform::path_exists(pbg_path.c_str())) {
+        const bool made = checked_path_present(pbg_path);
+        // Made by an earlier line: what it holds cannot be known.
+        if (made && files != nullptr) files->unknown = true;
+        // "any" passes over a PBG file that is not there, as the run does.
+        if (missing_ok || made) return 1;
+    }
     ObjectList list;
     if (!read_object_list(pbg_path.c_str(), checked_wide_lists(), import_encoding(),
                           library_directory.c_str(), list))
         return 0;
+    count_listed_files(list, pbg_path, files);
     return check_listed_objects(list, missing_ok) ? 1 : 0;
 }
 
 int check_located_list(const ListLocation& location, const std::string& library_directory,
-                       bool missing_ok) {
+                       bool missing_ok, ListedFiles* files) {
     if (location.place == ListPlace::PBG_FILE || location.place == ListPlace::FOLDER_PBG)
-        return check_object_list(location.list, library_directory, missing_ok);
+        return check_object_list(location.list, library_directory, missing_ok, files);
     if (location.place != ListPlace::FOLDER_FILES) {
         // Made by an earlier line: what it holds cannot be known.
-        if (missing_ok || checked_path_present(location.pbg_beside)) return 1;
+        const bool made = checked_path_present(location.pbg_beside);
+        if (made && files != nullptr) files->unknown = true;
+        if (missing_ok || made) return 1;
         return report_list_not_found(location, false) ? 1 : 0;
     }
     const ObjectList list{object_list_library(location.pbg_beside, library_directory),
                           location.folder_files};
+    count_listed_files(list, location.list, files);
     return check_listed_objects(list, missing_ok) ? 1 : 0;
 }
 
@@ -164,7 +187,9 @@ int import_pbg2pbl_any_check(ParamList& params) {
     if (params[0].find_first_of("*?") == std::string::npos &&
         !platform::path_exists(params[0].c_str()))
         return fine;
-    return check_each_file(params[0], check_listed_objects_any, &params[1]) && fine;
+    AnyListsCheck check{&params[1], {}};
+    if (!check_each_file(params[0], check_listed_objects_any, &check)) return 0;
+    return fail_when_no_listed_file_found(check.files) && fine;
 }
 
 int export_check(ParamList& params) {

@@ -5,6 +5,7 @@
 
 #include "engine/params.h"
 #include "source/list_location.h"
+#include "source/object_list.h"
 
 // import and import move PATTERN, LIBRARY
 int import_check(ParamList& params);
@@ -24,13 +25,14 @@ int check_export_file(const std::string& path);
 
 // The PBG file at `pbg_path` as "import pbg2pbl" reads it, with every object
 // it lists and the library they go into (in `library_directory`);
-// `missing_ok` passes over missing objects and libraries as "any" does. 1
+// `missing_ok` passes over missing objects and libraries as "any" does, and
+// `files`, when given, counts them as the run does (see ListedFiles). 1
 // when nothing was found wrong.
 int check_object_list(const std::string& pbg_path, const std::string& library_directory,
-                      bool missing_ok);
+                      bool missing_ok, ListedFiles* files = nullptr);
 
 // The list that `location` found for a library of `library_directory`, as
 // the target import reads it; a location without a list fails as the run
-// fails (not under `missing_ok`).
+// fails (not under `missing_ok`). `files` as for check_object_list.
 int check_located_list(const ListLocation& location, const std::string& library_directory,
-                       bool missing_ok);
+                       bool missing_ok, ListedFiles* files = nullptr);

@@ -239,7 +239,7 @@ int run_target_import(ParamList& params, int options) {
     if (!read_target(params[0], import_target_library, &import)) return 0;
     if (import.run.libraries > 0 && !import.run.found_list)
         return fail_without_lists(import.source_directory);
-    return finish_ordered_imports(import.run.order);
+    return finish_listed_import(import.run);
 }
 
 }  // namespace
@@ -288,6 +288,7 @@ struct TargetCheck {
     bool missing_ok = false;       // target import any's
     int libraries = 0;             // target import's libraries looked at
     int lists_found = 0;           // and their lists found
+    ListedFiles files;             // target import any's
 };
 
 // A missing dynamic library is not made by the run (see create_target_library);
@@ -336,8 +337,8 @@ int check_target_import(int keyword, const std::string& value,
     const ListLocation location = locate_object_list(check.source_directory, value);
     ++check.libraries;
     if (list_found(location) || checked_path_present(location.pbg_beside)) ++check.lists_found;
-    if (!check_located_list(location, library_directory(target_directory, value),
-                            check.missing_ok))
+    if (!check_located_list(location, library_directory(target_directory, value), check.missing_ok,
+                            check.missing_ok ? &check.files : nullptr))
         check.fine = false;
     return 1;
 }
@@ -355,7 +356,7 @@ int target_import_check_with(ParamList& params, bool missing_ok) {
     if (!run_target_check(params[0], check_target_import, check)) return 0;
     if (check.libraries > 0 && check.lists_found == 0)
         return fail_without_lists(check.source_directory);
-    return 1;
+    return fail_when_no_listed_file_found(check.files);
 }
 
 }  // namespace

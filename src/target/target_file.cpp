@@ -80,7 +80,18 @@ void idle(TargetScan& scan, int c) {
     keyword(scan, c);
 }
 
+// The character of the code escapes read just before, once something else follows.
+bool spell_code_units(TargetScan& scan) {
+    if (scan.code_units.empty()) return true;
+    std::string spelled;
+    const bool spellable = append_escaped_units(scan.code_units, scan.line, spelled, scan.error);
+    scan.code_units.clear();
+    for (char c : spelled) append_limited(scan.token, c);
+    return spellable;
+}
+
 bool value(TargetScan& scan, int c) {
+    if (c != '\\' && !spell_code_units(scan)) return false;
     switch (c) {
         case ';': return complete_value(scan);
         case '"': scan.state = State::SKIP_LINE; return complete_value(scan);
@@ -89,21 +100,55 @@ bool value(TargetScan& scan, int c) {
     }
 }
 
-}  // namespace
+void escape(TargetScan& scan, int c) {
+    scan.state = State::VALUE;
+    if (c == 'u') {
+        scan.code_digits.clear();
+        scan.state = State::CODE_ESCAPE;
+        return;
+    }
+    append_limited(scan.token, unescaped(c));
+}
 
-bool scan_target_char(TargetScan& scan, int c) {
+// A 'u' without four hexadecimal digits behind it stands for itself, as
+// every other escaped character does, and the digits read so far follow it.
+bool code_escape(TargetScan& scan, int c) {
+    if (is_hex_digit(static_cast<char>(c))) {
+        scan.code_digits += static_cast<char>(c);
+        if (scan.code_digits.size() < ESCAPE_CODE_DIGITS) return true;
+        scan.code_units += escaped_unit(scan.code_digits);
+        scan.state = State::VALUE;
+        return true;
+    }
+    scan.state = State::VALUE;
+    if (!spell_code_units(scan)) return false;
+    append_limited(scan.token, 'u');
+    for (char digit : scan.code_digits) append_limited(scan.token, digit);
+    return value(scan, c);
+}
+
+bool scan_in_state(TargetScan& scan, int c) {
     switch (scan.state) {
         case State::IDLE: idle(scan, c); return true;
         case State::KEYWORD: keyword(scan, c); return true;
         case State::BEFORE_VALUE: before_value(scan, c); return true;
         case State::VALUE: return value(scan, c);
         case State::ESCAPE:
-            append_limited(scan.token, unescaped(c));
-            scan.state = State::VALUE;
+            if (c != 'u' && !spell_code_units(scan)) return false;
+            escape(scan, c);
             return true;
+        case State::CODE_ESCAPE: return code_escape(scan, c);
         case State::SKIP_LINE: skip_line(scan, c); return true;
     }
     return true;
+}
+
+}  // namespace
+
+bool scan_target_char(TargetScan& scan, int c) {
+    const bool going_on = scan_in_state(scan, c);
+    if (c == '\n') ++scan.line;
+    return going_on;
 }
 
 int read_target_file(const std::string& path, bool wide_edition, ImportEncoding unmarked,
@@ -118,7 +163,10 @@ int read_target_file(const std::string& path, bool wide_edition, ImportEncoding 
     scan.target_directory = &target_directory;
     scan.user_data = user_data;
     for (int c = platform::text_getc(file); c != EOF; c = platform::text_getc(file)) {
-        if (!scan_target_char(scan, c)) return 0;
+        if (scan_target_char(scan, c)) continue;
+        if (scan.error.fault != WideTextFault::NONE)
+            report_wide_text_error(path.c_str(), scan.error);
+        return 0;
     }
     return 1;
 }

@@ -2,6 +2,8 @@
 // it gives, and the export files of a folder in name order.
 #include "source/object_list.h"
 
+#include "platform/platform.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -102,6 +104,100 @@ TEST_F(ObjectListTest, LongLinesAreReadInPieces) {
     ObjectList list;
     EXPECT_EQ(read_object_list(path.c_str(), false, ImportEncoding::SYSTEM, "", list), 1);
     EXPECT_EQ(objects(list), (std::vector<std::string>{"piece.srw", "next.srw"}));
+}
+
+// `units` as the readers spell names: the system's 8-bit form.
+std::string system_spelling(std::u16string_view units) {
+    std::string text;
+    std::size_t bad_at = 0;
+    EXPECT_TRUE(platform::utf16_to_system(units, text, bad_at));
+    return text;
+}
+
+// Inside the quotes two backslashes are one and "\u" with four hexadecimal
+// digits is a character; every other backslash parts the path as before.
+TEST_F(ObjectListTest, EscapesInTheQuotesAreRead) {
+    struct Case {
+        const char* quoted;
+        std::string name;
+    } cases[] = {
+        {R"(w_rep_conciliaci\u00f3n.srw)",
+         "w_rep_conciliaci" + system_spelling(u"\u00f3") + "n.srw"},
+        {R"(\u00D3\u00e9.srw)", system_spelling(u"\u00d3\u00e9") + ".srw"},
+        {R"(common\\ancestors\\uo_privs.sru)", "uo_privs.sru"},
+        {R"(dir\\u00f3.sru)", "u00f3.sru"},  // a backslash, then plain text
+        {R"(dir\u00f.sru)", "u00f.sru"},     // three digits: no escape
+        {R"(dir\U00f3.sru)", "U00f3.sru"},   // a capital U: no escape
+        {R"(a\b.sru)", "b.sru"},
+        {R"(sub\u005cu_x.sru)", "u_x.sru"},  // an escaped backslash parts the path too
+        {R"(\u0041.srw)", "A.srw"},
+        {R"(a\u0000b.srw)", "a"},  // a NUL ends the name
+    };
+    for (const Case& c : cases) {
+        const std::string path =
+            pbg(std::string("@begin Objects\n\"") + c.quoted + "\" \"x.pbl\";\n");
+        ObjectList list;
+        ASSERT_EQ(read_object_list(path.c_str(), false, ImportEncoding::SYSTEM, "", list), 1)
+            << c.quoted;
+        EXPECT_EQ(objects(list), std::vector<std::string>{c.name}) << c.quoted;
+    }
+}
+
+// A character beyond U+FFFF is two escapes, a pair of surrogates; one
+// alone is no character, and the list is refused, naming its line.
+TEST_F(ObjectListTest, SurrogateEscapesPairOrTheListIsRefused) {
+    std::string spelled;
+    std::size_t bad_at = 0;
+    const std::string path = pbg("@begin Objects\n\"\\ud83d\\ude00.srw\"\n");
+    ObjectList list;
+    testing::internal::CaptureStdout();
+    const int result = read_object_list(path.c_str(), false, ImportEncoding::SYSTEM, "", list);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    if (platform::utf16_to_system(u"\U0001F600", spelled, bad_at)) {
+        EXPECT_EQ(result, 1) << printed;
+        EXPECT_EQ(objects(list), std::vector<std::string>{spelled + ".srw"});
+    } else {
+        EXPECT_EQ(result, 0);
+        EXPECT_NE(printed.find("line 2, has characters the system's 8-bit form lacks"),
+                  std::string::npos)
+            << printed;
+    }
+
+    const std::string unpaired = pbg("@begin Objects\n\"a.srw\"\n\"\\ud83d.srw\"\n", "u.pbg");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(read_object_list(unpaired.c_str(), true, ImportEncoding::SYSTEM, "", list), 0);
+    const std::string refused = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(list.objects.empty());
+    EXPECT_NE(refused.find("unpaired surrogate in file \"" + unpaired + "\", line 3"),
+              std::string::npos)
+        << refused;
+}
+
+TEST(ListedFiles, NoneFoundFailsNamingTheFirstListThatNamesAFile) {
+    ListedFiles files;
+    note_listed_files(files, ObjectList{"l\\a.pbl", {}}, "empty.pbg");
+    note_listed_files(files, ObjectList{"l\\b.pbl", {"src\\b1.sru", "src\\b2.sru"}}, "src\\b.pbg");
+    note_listed_files(files, ObjectList{"l\\c.pbl", {"c1.sru"}}, "c.pbg");
+    EXPECT_EQ(files.named, 3u);
+    EXPECT_EQ(files.first_list, "src\\b.pbg");
+    EXPECT_EQ(files.first_directory, "src");
+    files.missing = 2;
+    EXPECT_EQ(fail_when_no_listed_file_found(files), 1);
+    files.missing = 3;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(fail_when_no_listed_file_found(files), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                  "no file the lists name was found: those of \"src\\b.pbg\" were looked for in "
+                  "\"src\""),
+              std::string::npos);
+    files.unknown = true;  // a list the check cannot read yet may hold them
+    EXPECT_EQ(fail_when_no_listed_file_found(files), 1);
+
+    ListedFiles here;
+    note_listed_files(here, ObjectList{"l\\a.pbl", {"a1.sru"}}, "a.pbg");
+    EXPECT_EQ(here.first_directory, ".");
+    ListedFiles nothing_named;
+    EXPECT_EQ(fail_when_no_listed_file_found(nothing_named), 1);
 }
 
 TEST(ObjectListPaths, TheLibraryIsNamedAfterThePbgFileInTheLibraryDirectory) {

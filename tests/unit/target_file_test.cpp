@@ -2,6 +2,7 @@
 // receive them, and the directory that library names are relative to.
 #include "target/target_file.h"
 
+#include "platform/platform.h"
 #include "target/target_commands.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,56 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"a very long keyword is still no keyword",
                  std::string(1000, 'a') + " \"x\"\nappname \"y\"", {{N, "y"}}}));
 
+// `units` as the readers spell names: the system's 8-bit form.
+std::string system_spelling(std::u16string_view units) {
+    std::string text;
+    std::size_t bad_at = 0;
+    EXPECT_TRUE(platform::utf16_to_system(units, text, bad_at));
+    return text;
+}
+
+// "\u" and four hexadecimal digits is the character of that code; "\u"
+// without them is a "u" followed by what was read, as before.
+INSTANTIATE_TEST_SUITE_P(
+    CodeEscapes, TargetScanTest,
+    ::testing::Values(
+        ScanCase{"a code escape",
+                 R"(liblist "conciliaci\u00f3n.pbl;\u00D3\u00e9")",
+                 {{L, "conciliaci" + system_spelling(u"\u00f3") + "n.pbl"},
+                  {L, system_spelling(u"\u00d3\u00e9")}}},
+        ScanCase{"escapes around one",
+                 R"(liblist "\\\u00e9\t\u0041\\u0041")",
+                 {{L, "\\" + system_spelling(u"\u00e9") + "\tA\\u0041"}}},
+        ScanCase{"fewer than four digits",
+                 R"(liblist "a\u12;b\uzz;c\u00f\";d\u")",
+                 {{L, "au12"}, {L, "buzz"}, {L, "cu00f\""}, {L, "du"}}},
+        ScanCase{"a capital U is no escape", R"(liblist "\U00e9")", {{L, "U00e9"}}},
+        ScanCase{"an escaped NUL ends the value", R"(liblist "a\u0000b;c")", {{L, "a"}, {L, "c"}}},
+        ScanCase{"an escape at the end of the file is dropped", R"(liblist "a\u00e)", {}}));
+
+TEST(TargetScan, SurrogateEscapesPairOrTheReadingStops) {
+    std::string spelled;
+    std::size_t bad_at = 0;
+    if (platform::utf16_to_system(u"\U0001F600", spelled, bad_at)) {
+        EXPECT_EQ(values_of(R"(appname "\ud83d\ude00")"), (std::vector<Value>{{N, spelled}}));
+    }
+    static const std::string directory = "dir";
+    for (const char* text : {"liblist \"a;\nb\\ud83d;c\"", "liblist \"a;\nb\\ude00\\ud83d\""}) {
+        Recorder recorder;
+        TargetScan scan;
+        scan.handler = record;
+        scan.target_directory = &directory;
+        scan.user_data = &recorder;
+        bool going_on = true;
+        for (const char* c = text; *c != '\0' && going_on; ++c)
+            going_on = scan_target_char(scan, static_cast<unsigned char>(*c));
+        EXPECT_FALSE(going_on) << text;
+        EXPECT_EQ(scan.error.fault, WideTextFault::UNPAIRED_SURROGATE) << text;
+        EXPECT_EQ(scan.error.line, 2u) << text;
+        EXPECT_EQ(recorder.values, (std::vector<Value>{{L, "a"}})) << text;
+    }
+}
+
 TEST(TargetScan, AHandlerThatFailsStopsTheReading) {
     Recorder recorder;
     recorder.stop_at = 2;
@@ -204,6 +255,19 @@ TEST_F(TargetFileTest, AStoppedReadingGivesZero) {
     recorder.stop_at = 1;
     EXPECT_EQ(read_target_file(path, false, ImportEncoding::SYSTEM, record, &recorder), 0);
     EXPECT_EQ(recorder.values.size(), 1u);
+}
+
+TEST_F(TargetFileTest, AnEscapeThatCannotBeSpelledIsRefusedWithItsLine) {
+    std::string path = write("app.pbt", "appname \"a\"\r\nliblist \"x.pbl;\\udc00.pbl\"");
+    Recorder recorder;
+    testing::internal::CaptureStdout();
+    int result = read_target_file(path, false, ImportEncoding::SYSTEM, record, &recorder);
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(recorder.values, (std::vector<Value>{{N, "a"}, {L, "x.pbl"}}));
+    EXPECT_NE(printed.find("unpaired surrogate in file \"" + path + "\", line 2"),
+              std::string::npos)
+        << printed;
 }
 
 TEST_F(TargetFileTest, AMissingFileGivesZeroWithoutACall) {
