@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(platform::set_current_dir(scratch.c_str()));
     const int exit_code = check_script(script_path.c_str());
     fuzz::require(exit_code == 0 || exit_code == 1);
-    fuzz::require(session_state.orca_module == nullptr);
-    fuzz::require(session_state.session_handle == 0);
+    fuzz::require(loaded_orca.module == nullptr);
+    fuzz::require(loaded_orca.session_handle == 0);
     fuzz::require(tree() == before);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "engine/commands.h"
 #include "engine/line_reader.h"
 #include "engine/messages.h"
+#include "engine/run.h"
 #include "engine/text.h"
 #include "fuzz_support.h"
 #include "orca/session.h"
@@ -33,17 +34,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     platform::TextFile script;
     if (!fuzz::open_memory_text(script, fuzz::bytes_of(data, size))) return 0;
-    script_position.line_number = 0;
+    ScriptRun run;
+    locate_messages_at(&run.position);
     std::string line;
     while (read_script_line(script, line)) {
-        ++script_position.line_number;
+        ++run.position.line_number;
         fuzz::require(line.size() < LINE_BUFFER_SIZE);
         line = line.substr(0, line.find('\0'));
         trim_chars(line, LINE_BLANKS);
         if (line.empty() || line[0] == '#' || would_load_a_library(line)) continue;
-        fuzz::require(dispatch_command(line) == 0);
-        fuzz::require(session_state.orca_module == nullptr);
-        fuzz::require(session_state.session_handle == 0);
+        fuzz::require(dispatch_command(run, line) == 0);
+        fuzz::require(loaded_orca.module == nullptr);
+        fuzz::require(loaded_orca.session_handle == 0);
     }
+    locate_messages_at(nullptr);
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "engine/messages.h"
 #include "engine/params.h"
+#include "engine/run.h"
 #include "engine/text.h"
 #include "fuzz_support.h"
 #include "orca/session.h"
@@ -20,31 +21,30 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view rest = fuzz::bytes_of(data, size);
-    session_state.library_list.clear();
-    session_state.list_applied = false;
-    script_position.line_number = 0;
+    ScriptRun run;
+    locate_messages_at(&run.position);
     while (!rest.empty()) {
         std::string line(fuzz::take_until(rest, '\n'));
         line = line.substr(0, line.find('\0'));
         trim_chars(line, LINE_BLANKS);
-        ++script_position.line_number;
+        ++run.position.line_number;
 
-        const std::size_t before = session_state.library_list.size();
+        const std::size_t before = run.session.library_list.size();
         const int count = param_count(line);
-        const int accepted = add_liblist_line(line);
-        const std::size_t after = session_state.library_list.size();
+        const int accepted = add_liblist_line(run.session, line);
+        const std::size_t after = run.session.library_list.size();
         if (count < 1 || count > 3) {
             fuzz::require(accepted == 0 && after == before);
             continue;
         }
         fuzz::require(after == before + 1);
-        const LibListEntry& entry = session_state.library_list.back();
+        const LibListEntry& entry = run.session.library_list.back();
         const bool sound_flag = entry.pbd_flag == 1 || entry.pbd_flag == 0;
         const bool pbr_beside_zero = entry.pbd_flag == 0 && !entry.pbr_path.empty();
         fuzz::require(sound_flag || entry.pbd_flag == PBD_FLAG_INVALID);
         fuzz::require((accepted != 0) == (sound_flag && !pbr_beside_zero));
         fuzz::require(count == 3 || entry.pbr_path.empty());
     }
-    session_state.library_list.clear();
+    locate_messages_at(nullptr);
     return 0;
 }

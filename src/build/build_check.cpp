@@ -28,23 +28,23 @@ int check_pbr_file(const std::string& path) {
     return check_pbr_resources(path, checked_wide_lists(), resource_present, true);
 }
 
-int build_exe_check(ParamList& params) {
+int build_exe_check(ScriptRun& run, ParamList& params) {
     const std::string& icon = params[1];
     int fine = parse_exe_types(params[3]) >= 0 ? 1 : 0;
     // A list set from a target file that an earlier line makes is not known:
     // it counts as set, without its libraries.
-    if (session_state.library_list.empty() && !session_state.list_applied)
+    if (run.session.library_list.empty() && !run.session.list_applied)
         fine = fail("no library list\n");
     if (!check_pbr_file(params[2])) fine = 0;
     if (!icon.empty() && !check_present(icon, "can't find ICON file", ".")) fine = 0;
-    for (const LibListEntry& entry : session_state.library_list) {
+    for (const LibListEntry& entry : run.session.library_list) {
         if (entry.pbd_flag == 0 || !ends_with_ignoring_case(entry.library_path, ".pbl")) continue;
         if (!check_pbr_file(entry.pbr_path)) fine = 0;
     }
     return fine;
 }
 
-int build_library_check(ParamList& params) {
+int build_library_check(ScriptRun&, ParamList& params) {
     int fine = check_library(params[0]);
     if (!check_pbr_file(params[1])) fine = 0;
     return dynamic_library_flags(params[2]) >= 0 && fine;
@@ -52,4 +52,6 @@ int build_library_check(ParamList& params) {
 
 // Read as the run reads it (a missing INI file gives empty values); a
 // later "build exe" hands it over.
-int profile_exeinfo_check(ParamList& params) { return profile_exeinfo_command(params); }
+int profile_exeinfo_check(ScriptRun& run, ParamList& params) {
+    return profile_exeinfo_command(run, params);
+}

@@ -5,9 +5,9 @@
 
 #include "engine/params.h"
 
-int build_exe_check(ParamList& params);
-int build_library_check(ParamList& params);
-int profile_exeinfo_check(ParamList& params);
+int build_exe_check(ScriptRun& run, ParamList& params);
+int build_library_check(ScriptRun& run, ParamList& params);
+int profile_exeinfo_check(ScriptRun& run, ParamList& params);
 
 // The PBR file at `path` (none when empty): present, and every resource it
 // names present, a library(entry) line by its library alone.

@@ -4,6 +4,7 @@
 
 #include "engine/line_reader.h"
 #include "engine/messages.h"
+#include "engine/run.h"
 #include "engine/text.h"
 #include "orca/binding.h"
 #include "orca/calls.h"
@@ -40,9 +41,9 @@ bool resource_exists(const std::string& line) {
     return platform::path_exists(line.c_str()) || pbr_entry_exists(line);
 }
 
-bool hand_over_exe_info() {
-    if (!session_state.exe_info) return true;
-    ExeInfo record = exe_info_record(*session_state.exe_info);
+bool hand_over_exe_info(const SessionState& session) {
+    if (!session.exe_info) return true;
+    ExeInfo record = exe_info_record(*session.exe_info);
     return orca_succeeded(orca_set_exe_info(&record));
 }
 
@@ -60,8 +61,9 @@ bool build_dynamic_library(const LibListEntry& entry, std::int32_t flags) {
 // Fills one flag per library-list entry (1: a dynamic library of its own)
 // and builds those dynamic libraries whose path names a PBL; stops at the
 // first that fails.
-bool build_separate_libraries(std::int32_t flags, std::vector<std::int32_t>& library_flags) {
-    for (const LibListEntry& entry : session_state.library_list) {
+bool build_separate_libraries(const SessionState& session, std::int32_t flags,
+                              std::vector<std::int32_t>& library_flags) {
+    for (const LibListEntry& entry : session.library_list) {
         bool separate = entry.pbd_flag != 0;
         library_flags.push_back(separate ? 1 : 0);
         if (!separate || !ends_with_ignoring_case(entry.library_path, ".pbl")) continue;
@@ -149,27 +151,27 @@ int pbr_entry_exists(const std::string& line) {
         library.c_str(), entry_name_from_script(entry).c_str(), PBR_ENTRY_TYPE, &info));
 }
 
-int build_app_command(ParamList& params) {
+int build_app_command(ScriptRun&, ParamList& params) {
     const std::string& word = params[0];
     print_msg("rebuild: %s\n", word.c_str());
     return orca_succeeded(
         orca_application_rebuild(rebuild_type(word), print_compile_message, PRINT_MESSAGES));
 }
 
-int build_exe_command(ParamList& params) {
+int build_exe_command(ScriptRun& run, ParamList& params) {
     const std::string& executable = params[0];
     const std::string& icon = params[1];
     const std::string& pbr = params[2];
     print_line("build executable");
     std::int32_t flags = parse_exe_types(params[3]);
     if (flags < 0) return 0;
-    if (session_state.library_list.empty()) return fail("no library list\n");
+    if (run.session.library_list.empty()) return fail("no library list\n");
     if (!validate_pbr(pbr, session_is_wide())) return 0;
     if (!icon.empty() && !platform::path_exists(icon.c_str()))
         return fail("can't find ICON file \"%s\".", icon.c_str());
-    if (!hand_over_exe_info()) return 0;
+    if (!hand_over_exe_info(run.session)) return 0;
     std::vector<std::int32_t> library_flags;
-    if (!build_separate_libraries(flags, library_flags)) return 0;
+    if (!build_separate_libraries(run.session, flags, library_flags)) return 0;
     print_msg("pbr file \"%s\".\n", pbr.c_str());
     std::int32_t result = orca_executable_create(
         executable.c_str(), icon.c_str(), pbr.c_str(), print_link_message, nullptr,
@@ -177,7 +179,7 @@ int build_exe_command(ParamList& params) {
     return orca_succeeded(result);
 }
 
-int build_library_command(ParamList& params) {
+int build_library_command(ScriptRun&, ParamList& params) {
     const std::string& library = params[0];
     const std::string& pbr = params[1];
     std::int32_t flags = dynamic_library_flags(params[2]);

@@ -54,9 +54,9 @@ bool split_pbr_entry(const std::string& line, std::string& library, std::string&
 int pbr_entry_exists(const std::string& line);
 
 // build app REBUILD-TYPE
-int build_app_command(ParamList& params);
+int build_app_command(ScriptRun& run, ParamList& params);
 // build exe EXECUTABLE, ICON, PBR, EXE-TYPES: the dynamic libraries that the
 // library list marks as separate, then the executable.
-int build_exe_command(ParamList& params);
+int build_exe_command(ScriptRun& run, ParamList& params);
 // build library LIBRARY, PBR, pbd|dll
-int build_library_command(ParamList& params);
+int build_library_command(ScriptRun& run, ParamList& params);

@@ -1,6 +1,7 @@
 #include "build/exe_info_commands.h"
 
 #include "engine/messages.h"
+#include "engine/run.h"
 #include "engine/text.h"
 #include "orca/session.h"
 #include "platform/platform.h"
@@ -23,28 +24,28 @@ void report_wrong_property(const std::string& name) {
 
 }  // namespace
 
-int set_exeinfo_value(const std::string& name, const std::string& value) {
+int set_exeinfo_value(SessionState& session, const std::string& name, const std::string& value) {
     int index = property_index(name);
     if (index < 0) {
         report_wrong_property(name);
         return 0;
     }
-    if (!session_state.exe_info) session_state.exe_info.emplace();
-    session_state.exe_info->values[static_cast<std::size_t>(index)] = value;
+    if (!session.exe_info) session.exe_info.emplace();
+    session.exe_info->values[static_cast<std::size_t>(index)] = value;
     return 1;
 }
 
-int set_exeinfo_property_command(ParamList& params) {
-    return set_exeinfo_value(params[0], params[1]);
+int set_exeinfo_property_command(ScriptRun& run, ParamList& params) {
+    return set_exeinfo_value(run.session, params[0], params[1]);
 }
 
-int profile_exeinfo_command(ParamList& params) {
+int profile_exeinfo_command(ScriptRun& run, ParamList& params) {
     const std::string& file = params[0];
     const std::string& section = params[1];
     for (const char* name : EXE_INFO_PROPERTY_NAMES) {
         std::string value =
             platform::profile_string(file.c_str(), section.c_str(), name, EXE_INFO_VALUE_SIZE);
-        set_exeinfo_value(name, value);
+        set_exeinfo_value(run.session, name, value);
     }
     return 1;
 }

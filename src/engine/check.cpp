@@ -89,21 +89,21 @@ bool may_match_later_file(const std::string& pattern) {
     return false;
 }
 
-int check_liblist_block_line(const std::string& line) {
+int check_liblist_block_line(ScriptRun& run, const std::string& line) {
     if (line == LIBLIST_END) {
         state.block_line = 0;
         int fine = state.session_open ? 1 : report_no_session();
-        return check_apply_library_list() && fine;
+        return check_apply_library_list(run.session) && fine;
     }
-    if (session_state.list_applied)
+    if (run.session.list_applied)
         return fail("you must restart session before setting new library list.\n");
-    return add_liblist_line(line);
+    return add_liblist_line(run.session, line);
 }
 
-int check_line(const std::string& line) {
-    if (state.block_line != 0) return check_liblist_block_line(line);
+int check_line(ScriptRun& run, const std::string& line) {
+    if (state.block_line != 0) return check_liblist_block_line(run, line);
     if (line == LIBLIST_BEGIN) {
-        state.block_line = script_position.line_number;
+        state.block_line = run.position.line_number;
         return 1;
     }
     // A wrong "session begin" line is one problem, not one on every later line.
@@ -111,11 +111,11 @@ int check_line(const std::string& line) {
         state.begun_in_session = state.session_open;
         state.session_open = true;
     }
-    return check_command_line(line, state.session_open);
+    return check_command_line(run, line, state.session_open);
 }
 
 // Checks every line; gives the number of lines with a problem.
-int check_lines(platform::TextFile& file) {
+int check_lines(ScriptRun& run, platform::TextFile& file) {
     int problems = 0;
     bool continued = false;  // the last piece read ended inside a line
     std::string line;
@@ -124,7 +124,7 @@ int check_lines(platform::TextFile& file) {
         bool was_continued = continued;
         continued = line.empty() || line.back() != '\n';
         if (was_continued) continue;
-        ++script_position.line_number;
+        ++run.position.line_number;
         if (line.size() > MAX_LINE_LENGTH) {
             fail("line is longer then 4000 symbols\n");
             ++problems;
@@ -133,12 +133,12 @@ int check_lines(platform::TextFile& file) {
         cut_at_nul(line);
         trim_chars(line, LINE_BLANKS);
         if (line.empty() || line[0] == '#') continue;
-        const bool fine = check_line(line);
+        const bool fine = check_line(run, line);
         // A path letter case leaves open is a problem of its line, as in a run.
         if (report_ambiguous_path() || !fine) ++problems;
     }
     if (state.block_line != 0) {
-        script_position.line_number = state.block_line;
+        run.position.line_number = state.block_line;
         fail("\"%s\" without \"%s\"\n", LIBLIST_BEGIN, LIBLIST_END);
         ++problems;
     }
@@ -150,23 +150,24 @@ int check_lines(platform::TextFile& file) {
 int check_script(const char* path) {
     state = CheckState();
     std::string script_file = platform::full_path(path);
-    enter_script_dir(path, script_file);
-    script_position.line_number = 0;
+    ScriptRun run;
+    locate_messages_at(&run.position);
+    enter_script_dir(run.position, path, script_file);
     bool success = false;
     {
         platform::TextFile file;
         int error_number = 0;
         if (platform::open_text(file, script_file.c_str(), error_number)) {
-            success = use_marked_script(file, script_file.c_str(), path) && check_lines(file) == 0;
+            success =
+                use_marked_script(file, script_file.c_str(), path) && check_lines(run, file) == 0;
         } else {
             print_system_error();
             print_msg("can't open script file \"%s\". errno=%i\n", path, error_number);
         }
     }
-    session_state.library_list.clear();
-    session_state.list_applied = false;
     print_msg(success ? "\nOK\n" : "\nFAIL\n");
     flush_output();
+    locate_messages_at(nullptr);
     return success ? 0 : 1;
 }
 
@@ -213,23 +214,23 @@ int check_each_file(const std::string& pattern, PathCheck check, void* user_data
     return fine;
 }
 
-int check_apply_library_list() {
-    const std::vector<LibListEntry>& list = session_state.library_list;
+int check_apply_library_list(SessionState& session) {
+    const std::vector<LibListEntry>& list = session.library_list;
     if (list.empty()) return fail("\"set liblist\" with empy library list\n");
     int fine = 1;
     for (const LibListEntry& entry : list)
         if (!check_library(entry.library_path)) fine = 0;
-    session_state.list_applied = true;
+    session.list_applied = true;
     return fine;
 }
 
 // ---- the engine's own commands ----------------------------------------------
 
-int session_begin_check(ParamList&) {
+int session_begin_check(ScriptRun& run, ParamList&) {
     // The run's loader refuses a second library while one is loaded.
     if (state.begun_in_session) return fail("please stop session before starting new one.\n");
     std::optional<OrcaTextForm> form;
-    if (!text_form_override(form)) return 0;
+    if (!text_form_override(run.settings, form)) return 0;
     if (!form) {
         state.text_form = CheckedTextForm::UNKNOWN;
     } else {
@@ -239,19 +240,19 @@ int session_begin_check(ParamList&) {
     return 1;
 }
 
-int session_end_check(ParamList&) {
+int session_end_check(ScriptRun& run, ParamList&) {
     state.session_open = false;
-    session_state.library_list.clear();
-    session_state.list_applied = false;
+    run.session.library_list.clear();
+    run.session.list_applied = false;
     return 1;
 }
 
-int sys_check(ParamList&) {
+int sys_check(ScriptRun&, ParamList&) {
     state.anything_unforeseen = true;
     return 1;
 }
 
-int cd_check(ParamList& params) {
+int cd_check(ScriptRun&, ParamList& params) {
     if (platform::set_current_dir(params[0].c_str()) || state.anything_unforeseen) return 1;
     // A folder an earlier line makes (target create lib): the check cannot
     // stand in it, so what the lines after it name is not foreseen.
@@ -265,4 +266,6 @@ int cd_check(ParamList& params) {
 
 // A missing INI file gives empty values, which the run takes as they are;
 // the value is read as the run reads it, so later lines see it.
-int profile_string_check(ParamList& params) { return profile_string_command(params); }
+int profile_string_check(ScriptRun& run, ParamList& params) {
+    return profile_string_command(run, params);
+}

@@ -11,15 +11,17 @@
 #include <string>
 
 #include "engine/params.h"
+#include "engine/run.h"
 
 // Checks the script at `path`; prints the problems, then OK or FAIL, and
 // gives the exit code (0 or 1).
 int check_script(const char* path);
 
-// The check of one command, given its parameters as the run would get them.
-// Reports every problem it finds through fail() and gives 1 when it found
-// none. It may use the helpers below, and nothing of the ORCA session.
-using CommandCheck = int (*)(ParamList& params);
+// The check of one command, given the check's run record and the parameters
+// as the run would get them. Reports every problem it finds through fail()
+// and gives 1 when it found none. It may use the helpers below, and nothing
+// of the ORCA session.
+using CommandCheck = int (*)(ScriptRun& run, ParamList& params);
 
 // Which generation of export and list reader the run would use: named by
 // TARVIK_ORCA_TEXT, or unknown when the library is to decide.
@@ -54,11 +56,11 @@ int check_each_file(const std::string& pattern, PathCheck check, void* user_data
 
 // The session's library list as "set liblist end" hands it over: not empty,
 // every library present; from now on the list counts as set.
-int check_apply_library_list();
+int check_apply_library_list(SessionState& session);
 
 // The checks of the engine's own commands and of the session's.
-int session_begin_check(ParamList& params);
-int session_end_check(ParamList& params);
-int sys_check(ParamList& params);
-int cd_check(ParamList& params);
-int profile_string_check(ParamList& params);
+int session_begin_check(ScriptRun& run, ParamList& params);
+int session_end_check(ScriptRun& run, ParamList& params);
+int sys_check(ScriptRun& run, ParamList& params);
+int cd_check(ScriptRun& run, ParamList& params);
+int profile_string_check(ScriptRun& run, ParamList& params);

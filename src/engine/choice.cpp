@@ -1,16 +1,24 @@
 #include "engine/choice.h"
 
 #include "engine/messages.h"
+#include "engine/text.h"
 #include "platform/platform.h"
 
-int variable_choice(const char* variable, std::span<const char* const> values, std::string& value) {
-    if (!platform::get_env(variable, value) || value.empty()) return 0;
-    for (std::size_t index = 0; index < values.size(); ++index)
-        if (value == values[index]) return static_cast<int>(index);
-    return -1;
+namespace {
+
+bool same_word(const VariableRecord& record, std::string_view value, const char* word) {
+    return record.any_case ? equal_ignoring_case(value, word) : value == word;
 }
 
-namespace {
+SettingValue read_setting(const VariableRecord& record) {
+    SettingValue read;
+    if (!platform::get_env(record.name, read.value) || read.value.empty()) {
+        read.value.clear();
+        return read;
+    }
+    read.chosen = word_index(record, read.value);
+    return read;
+}
 
 // "a" or "b"; "a", "b" or "c".
 std::string listed_words(std::span<const char* const> values) {
@@ -26,10 +34,23 @@ std::string listed_words(std::span<const char* const> values) {
 
 }  // namespace
 
-int accepted_choice(const char* variable, std::span<const char* const> values) {
-    std::string value;
-    const int chosen = variable_choice(variable, values, value);
-    if (chosen < 0)
-        fail("%s must be %s, not \"%s\"\n", variable, listed_words(values).c_str(), value.c_str());
-    return chosen;
+int word_index(const VariableRecord& record, std::string_view value) {
+    for (std::size_t index = 0; index < record.words.size(); ++index)
+        if (same_word(record, value, record.words[index])) return static_cast<int>(index);
+    return -1;
+}
+
+Settings read_settings() {
+    Settings settings;
+    for (const VariableRecord& record : VARIABLES)
+        settings.values[static_cast<std::size_t>(record.setting)] = read_setting(record);
+    return settings;
+}
+
+bool setting_accepted(const Settings& settings, Setting setting) {
+    const SettingValue& read = settings[setting];
+    if (read.chosen >= 0) return true;
+    const VariableRecord& record = variable_record(setting);
+    return fail("%s must be %s, not \"%s\"\n", record.name, listed_words(record.words).c_str(),
+                read.value.c_str());
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/check.h"
-#include "engine/commands.h"
+#include "engine/choice.h"
 #include "engine/messages.h"
 #include "engine/report.h"
 #include "engine/script.h"
@@ -59,12 +59,22 @@ void print_usage() {
     for (std::size_t i = 0; i < OPTIONS_IN_USAGE; ++i) print_option(OPTIONS[i]);
 }
 
+// "a|b|c"
+std::string joined_words(const VariableRecord& variable) {
+    std::string words;
+    for (const char* word : variable.words) {
+        if (!words.empty()) words += '|';
+        words += word;
+    }
+    return words;
+}
+
 void print_help() {
     print_usage();
     for (std::size_t i = OPTIONS_IN_USAGE; i < std::size(OPTIONS); ++i) print_option(OPTIONS[i]);
     print_msg("\n\tvariables (set in the environment or with -D<key>=<value>):\n");
-    for (const VariableEntry& variable : variable_table()) {
-        print_msg("\t%s=%s\n", variable.name, variable.values);
+    for (const VariableRecord& variable : VARIABLES) {
+        print_msg("\t%s=%s\n", variable.name, joined_words(variable).c_str());
         print_msg("\t%-25s%s (default: %s)\n", "", variable.meaning, variable.default_value);
     }
 }

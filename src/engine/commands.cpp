@@ -1,6 +1,5 @@
 #include "engine/commands.h"
 
-#include <iterator>
 #include <string>
 
 #include "build/build_check.h"
@@ -10,132 +9,53 @@
 #include "engine/messages.h"
 #include "engine/text.h"
 #include "engine/utility_commands.h"
-#include "entries/entry_order.h"
 #include "entries/entries_check.h"
 #include "entries/library_commands.h"
 #include "entries/regenerate.h"
-#include "entries/run_changes.h"
-#include "orca/binding.h"
 #include "orca/session.h"
 #include "orca/session_commands.h"
 #include "source/export.h"
 #include "source/import.h"
-#include "source/import_encoding.h"
-#include "source/line_ends.h"
 #include "source/listed_import.h"
 #include "source/source_check.h"
-#include "source/unchanged_import.h"
-#include "source/wide_export_writer.h"
 #include "target/target_commands.h"
 
 namespace {
 
+// One row per command: its name, its handler, its check and its parameter count.
 constexpr CommandEntry COMMANDS[] = {
-    {"session begin", session_begin_command, 1},
-    {"session end", session_end_command, 0},
-    {"copy item", copy_item_command, 4},
-    {"set application", set_application_command, 2},
-    {"library create", library_create_command, 2},
-    {"build app", build_app_command, 1},
-    {"build exe", build_exe_command, 4},
-    {"build library", build_library_command, 3},
-    {"sys", sys_command, 1},
-    {"timestamp", timestamp_command, 0},
-    {"delete item", delete_item_command, 3},
-    {"echo", echo_command, 1},
-    {"delete duplex", delete_duplex_command, 2},
-    {"regenerate", regenerate_command, 3},
-    {"regenerateall", regenerate_all_command, 0},
-    {"export", export_command, 4},
-    {"import moveok", import_moveok_command, 2},
-    {"import move", import_move_command, 2},
-    {"import pbg2pbl any", import_pbg2pbl_any_command, 2},
-    {"import pbg2pbl", import_pbg2pbl_command, 2},
-    {"import", import_command, 2},
-    {"cd", cd_command, 1},
-    {"target create lib", target_create_lib_command, 1},
-    {"target import any", target_import_any_command, 2},
-    {"target import", target_import_command, 2},
-    {"target set app", target_set_app_command, 1},
-    {"target set liblist", target_set_liblist_command, 1},
-    {"set exeinfo property", set_exeinfo_property_command, 2},
-    {"profile string", profile_string_command, 3},
-    {"profile exeinfo", profile_exeinfo_command, 2},
+    {"session begin", session_begin_command, session_begin_check, 1},
+    {"session end", session_end_command, session_end_check, 0},
+    {"copy item", copy_item_command, copy_item_check, 4},
+    {"set application", set_application_command, set_application_check, 2},
+    {"library create", library_create_command, library_create_check, 2},
+    {"build app", build_app_command, nullptr, 1},
+    {"build exe", build_exe_command, build_exe_check, 4},
+    {"build library", build_library_command, build_library_check, 3},
+    {"sys", sys_command, sys_check, 1},
+    {"timestamp", timestamp_command, nullptr, 0},
+    {"delete item", delete_item_command, delete_item_check, 3},
+    {"echo", echo_command, nullptr, 1},
+    {"delete duplex", delete_duplex_command, delete_duplex_check, 2},
+    {"regenerate", regenerate_command, regenerate_check, 3},
+    {"regenerateall", regenerate_all_command, regenerate_all_check, 0},
+    {"export", export_command, export_check, 4},
+    {"import moveok", import_moveok_command, import_moveok_check, 2},
+    {"import move", import_move_command, import_check, 2},
+    {"import pbg2pbl any", import_pbg2pbl_any_command, import_pbg2pbl_any_check, 2},
+    {"import pbg2pbl", import_pbg2pbl_command, import_pbg2pbl_check, 2},
+    {"import", import_command, import_check, 2},
+    {"cd", cd_command, cd_check, 1},
+    {"target create lib", target_create_lib_command, target_create_lib_check, 1},
+    {"target import any", target_import_any_command, target_import_any_check, 2},
+    {"target import", target_import_command, target_import_check, 2},
+    {"target set app", target_set_app_command, target_set_app_check, 1},
+    {"target set liblist", target_set_liblist_command, target_set_liblist_check, 1},
+    // Setting a property makes no file and loads nothing: the check sets it too.
+    {"set exeinfo property", set_exeinfo_property_command, set_exeinfo_property_command, 2},
+    {"profile string", profile_string_command, profile_string_check, 3},
+    {"profile exeinfo", profile_exeinfo_command, profile_exeinfo_check, 2},
 };
-
-// What --check does for each row of COMMANDS, in the same order; a null check
-// means the parameters need nothing beyond their count.
-struct CommandCheckEntry {
-    const char* name;
-    CommandCheck check;
-};
-
-constexpr CommandCheckEntry CHECKS[] = {
-    {"session begin", session_begin_check},
-    {"session end", session_end_check},
-    {"copy item", copy_item_check},
-    {"set application", set_application_check},
-    {"library create", library_create_check},
-    {"build app", nullptr},
-    {"build exe", build_exe_check},
-    {"build library", build_library_check},
-    {"sys", sys_check},
-    {"timestamp", nullptr},
-    {"delete item", delete_item_check},
-    {"echo", nullptr},
-    {"delete duplex", delete_duplex_check},
-    {"regenerate", regenerate_check},
-    {"regenerateall", regenerate_all_check},
-    {"export", export_check},
-    {"import moveok", import_moveok_check},
-    {"import move", import_check},
-    {"import pbg2pbl any", import_pbg2pbl_any_check},
-    {"import pbg2pbl", import_pbg2pbl_check},
-    {"import", import_check},
-    {"cd", cd_check},
-    {"target create lib", target_create_lib_check},
-    {"target import any", target_import_any_check},
-    {"target import", target_import_check},
-    {"target set app", target_set_app_check},
-    {"target set liblist", target_set_liblist_check},
-    {"set exeinfo property", set_exeinfo_property_command},
-    {"profile string", profile_string_check},
-    {"profile exeinfo", profile_exeinfo_check},
-};
-
-// What --help says of the variables; a command that reads a new one gets
-// its row here.
-constexpr VariableEntry VARIABLES[] = {
-    {ORCA_TEXT_VARIABLE, "ansi|utf16", "as the library's exports show",
-     "How texts cross to the ORCA library"},
-    {EXPORT_ENCODING_VARIABLE, "utf16|utf8|hexascii", "utf16",
-     "Encoding of the files export writes from a wide ORCA library"},
-    {EXPORT_DIRECTORY_VARIABLE, "existing|make", "existing",
-     "Whether export makes a missing destination directory, with its parents"},
-    {IMPORT_MODE_VARIABLE, "all|changed|sync", "all",
-     "Which files the imports compile: all, or those that differ from the library's; "
-     "sync also deletes from each library what its PBG file no longer lists"},
-    {LINE_ENDS_VARIABLE, "crlf|any", "crlf",
-     "Whether export files' lines may end in LF alone, read as if they ended in CR LF"},
-    {IMPORT_ENCODING_VARIABLE, "system|utf8", "system",
-     "How imports read export, PBG and target files without a byte-order mark: "
-     "as the system's 8-bit text, or as UTF-8"},
-    {ORDER_VARIABLE, "listed|ancestry", "listed",
-     "Order of imports and regenerateall: as listed, or each object after its ancestor"},
-    {REGENERATEALL_VARIABLE, "lenient|strict", "lenient",
-     "Whether regenerateall fails, naming them, when entries never compile"},
-    {REGENERATE_VARIABLE, "all|affected", "all",
-     "What regenerateall regenerates: every entry, or what this run's imports changed "
-     "and what names it"},
-};
-
-constexpr bool checks_follow_commands() {
-    if (std::size(CHECKS) != std::size(COMMANDS)) return false;
-    for (std::size_t row = 0; row < std::size(COMMANDS); ++row)
-        if (std::string_view(CHECKS[row].name) != COMMANDS[row].name) return false;
-    return true;
-}
-static_assert(checks_follow_commands(), "CHECKS must name the rows of COMMANDS in their order");
 
 const CommandEntry* find_command(std::string_view line, std::size_t& params_at) {
     for (const CommandEntry& entry : COMMANDS) {
@@ -158,8 +78,6 @@ ParamList build_params(std::string_view text, int count) {
 
 std::span<const CommandEntry> command_table() { return COMMANDS; }
 
-std::span<const VariableEntry> variable_table() { return VARIABLES; }
-
 std::optional<std::size_t> match_command(std::string_view line, std::string_view name) {
     if (line.substr(0, name.size()) != name) return std::nullopt;
     std::size_t at = name.size();
@@ -168,7 +86,7 @@ std::optional<std::size_t> match_command(std::string_view line, std::string_view
     return at;
 }
 
-int dispatch_command(std::string_view line) {
+int dispatch_command(ScriptRun& run, std::string_view line) {
     std::size_t params_at = 0;
     const CommandEntry* command = find_command(line, params_at);
     if (!command) return fail("unknown command: %s\n", std::string(line).c_str());
@@ -179,10 +97,11 @@ int dispatch_command(std::string_view line) {
     if (count != command->expected_count)
         return fail("wrong parm count=%i for command \"%s\"\n", count, command->name);
     ParamList params = build_params(text, count);
-    return command->handler(params);
+    run.settings = read_settings();
+    return command->handler(run, params);
 }
 
-int check_command_line(std::string_view line, bool session_open) {
+int check_command_line(ScriptRun& run, std::string_view line, bool session_open) {
     std::size_t params_at = 0;
     const CommandEntry* command = find_command(line, params_at);
     if (!command) return fail("unknown command: %s\n", std::string(line).c_str());
@@ -193,8 +112,8 @@ int check_command_line(std::string_view line, bool session_open) {
     int count = param_count(text);
     if (count != command->expected_count)
         return fail("wrong parm count=%i for command \"%s\"\n", count, command->name);
-    const CommandCheck check = CHECKS[command - COMMANDS].check;
-    if (check == nullptr) return fine;
+    if (command->check == nullptr) return fine;
     ParamList params = build_params(text, count);
-    return check(params) && fine;
+    run.settings = read_settings();
+    return command->check(run, params) && fine;
 }

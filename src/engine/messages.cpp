@@ -7,9 +7,9 @@
 #include "engine/text.h"
 #include "platform/platform.h"
 
-ScriptPosition script_position;
-
 namespace {
+
+const ScriptPosition* located_at = nullptr;
 
 int muted_depth = 0;
 
@@ -62,10 +62,11 @@ int fail(const char* format, ...) {
     return 0;
 }
 
+void locate_messages_at(const ScriptPosition* position) { located_at = position; }
+
 void print_location() {
-    if (script_position.line_number != 0)
-        print_msg("%s (%i) : ", script_position.script_name.c_str(),
-                  script_position.line_number);
+    if (located_at != nullptr && located_at->line_number != 0)
+        print_msg("%s (%i) : ", located_at->script_name.c_str(), located_at->line_number);
 }
 
 void print_line(const char* text) { print_msg("%s\n", text); }

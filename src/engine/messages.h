@@ -7,13 +7,17 @@
 
 #include "platform/compiler.h"
 
-// Where the script stands, for the location prefix of messages; the script
-// runner keeps it up to date.
+// Where the script stands, for the location prefix of messages; the run
+// record holds it (engine/run.h) and the script runner keeps it up to date.
 struct ScriptPosition {
     std::string script_name;  // file name without directory; "Wrong filename!" when not found
     int line_number = 0;      // 1-based physical line; 0 before the first line
 };
-extern ScriptPosition script_position;
+
+// Messages name the position `position` (the running script's) from now on;
+// null, as before a script runs, names none. The runner sets it, so that a
+// failure deep in a command needs no run record to say where it stands.
+void locate_messages_at(const ScriptPosition* position);
 
 // Formatted output to standard output. Text from outside (a script line, a
 // file name, a library's message) is passed as an argument to "%s", never as

@@ -16,9 +16,12 @@
 // The parameters of one command, in script order: slot 0 is the first.
 using ParamList = std::vector<std::string>;
 
-// Does a command's work on its parameters; non-zero means success. Walkers
-// call handlers too, with some slots filled in for the time of the call.
-using CommandHandler = int (*)(ParamList& params);
+struct ScriptRun;  // engine/run.h
+
+// Does a command's work on its parameters, in the run `run`; non-zero means
+// success. Walkers call handlers too, with some slots filled in for the time
+// of the call.
+using CommandHandler = int (*)(ScriptRun& run, ParamList& params);
 
 int param_count(std::string_view text);
 // Offset of parameter `n` (from 1) in `text`, or nothing when there are fewer.

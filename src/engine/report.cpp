@@ -33,6 +33,7 @@ struct LineRecord {
 struct RunRecord {
     std::string path;    // as the option gave it
     std::string script;  // as the command line named it
+    std::string script_name;  // as the log's positions name it
     AsideFile file;
     platform::LocalTime started{};
     Clock::time_point run_start;
@@ -113,7 +114,7 @@ std::string case_name(const LineRecord& line) {
 // fail), else the last one printed at all.
 std::string failure_line(const LineRecord& line) {
     const std::string position =
-        script_position.script_name + " (" + std::to_string(line.line_number) + ") : ";
+        record->script_name + " (" + std::to_string(line.line_number) + ") : ";
     std::string_view printed = line.printed;
     std::string_view last_positioned;
     std::string_view last_printed;
@@ -270,10 +271,10 @@ bool report_begins(const char* script) {
     return true;
 }
 
-void report_line_begins(const std::string& text) {
+void report_line_begins(const ScriptPosition& position, const std::string& text) {
     if (record == nullptr) return;
     LineRecord line;
-    line.line_number = script_position.line_number;
+    line.line_number = position.line_number;
     line.text = text;
     record->lines.push_back(std::move(line));
     record->current = record->lines.size() - 1;
@@ -297,17 +298,17 @@ void report_unreached_line(int line_number, const std::string& text) {
     record->lines.push_back(std::move(line));
 }
 
-void report_interrupt_begins() {
+void report_interrupt_begins(const ScriptPosition& position) {
     if (record == nullptr) return;
     // The line the log names: the one whose walk the interrupt cut short, the
     // one not begun because of it, or where the script ended.
     std::size_t named = NO_CASE;
     for (std::size_t i = 0; i < record->lines.size(); ++i) {
-        if (record->lines[i].line_number == script_position.line_number) named = i;
+        if (record->lines[i].line_number == position.line_number) named = i;
     }
     if (named == NO_CASE) {
         LineRecord line;
-        line.line_number = script_position.line_number;
+        line.line_number = position.line_number;
         record->lines.push_back(std::move(line));
         named = record->lines.size() - 1;
     }
@@ -319,8 +320,9 @@ void report_interrupt_ends() {
     if (record != nullptr) record->current = NO_CASE;
 }
 
-bool finish_report(bool success) {
+bool finish_report(const ScriptPosition& position, bool success) {
     if (record == nullptr || record->file.stream == nullptr) return true;
+    record->script_name = position.script_name;
     copy_output_to(nullptr);
     add_script_error(success);
     if (write_document(report_document())) return true;

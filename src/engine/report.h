@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "engine/messages.h"
+
 // What the command line's hook made of argv[index].
 enum class ReportOption {
     NOT_THIS,  // another option
@@ -30,7 +32,7 @@ bool report_begins(const char* script);
 
 // The command line at the script's current position (`text` as it runs,
 // without blanks around it) begins; what is printed from now on is its own.
-void report_line_begins(const std::string& text);
+void report_line_begins(const ScriptPosition& position, const std::string& text);
 // It ended, having succeeded or not.
 void report_line_ends(bool succeeded);
 // A command line after the one that stopped the run; it does not run.
@@ -38,10 +40,10 @@ void report_unreached_line(int line_number, const std::string& text);
 
 // The report of an interrupt follows: it is the error of the line the
 // log names. Afterwards, what is printed belongs to the run as a whole.
-void report_interrupt_begins();
+void report_interrupt_begins(const ScriptPosition& position);
 void report_interrupt_ends();
 
-// Writes the report of the run that ended (successfully or not); false,
-// said on the log, when the file could not be written whole, which fails
-// the run. True when no report was asked for.
-bool finish_report(bool success);
+// Writes the report of the run that ended (successfully or not) at
+// `position`; false, said on the log, when the file could not be written
+// whole, which fails the run. True when no report was asked for.
+bool finish_report(const ScriptPosition& position, bool success);

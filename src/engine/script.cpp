@@ -7,6 +7,7 @@
 #include "engine/line_reader.h"
 #include "engine/messages.h"
 #include "engine/report.h"
+#include "engine/run.h"
 #include "engine/text.h"
 #include "orca/session.h"
 #include "orca/session_commands.h"
@@ -17,23 +18,23 @@ bool wait_at_end = false;
 namespace {
 
 // State of the reader while one script runs.
-struct ScriptRun {
+struct ScriptReader {
     bool in_liblist_block = false;
 };
 
-int run_liblist_line(ScriptRun& run, const std::string& line) {
-    if (line != LIBLIST_END) return add_liblist_line(line);
-    run.in_liblist_block = false;
-    return require_session() && apply_library_list();
+int run_liblist_line(ScriptReader& reader, ScriptRun& run, const std::string& line) {
+    if (line != LIBLIST_END) return add_liblist_line(run.session, line);
+    reader.in_liblist_block = false;
+    return require_session() && apply_library_list(run.session);
 }
 
-int run_line(ScriptRun& run, const std::string& line) {
-    if (run.in_liblist_block) return run_liblist_line(run, line);
+int run_line(ScriptReader& reader, ScriptRun& run, const std::string& line) {
+    if (reader.in_liblist_block) return run_liblist_line(reader, run, line);
     if (line == LIBLIST_BEGIN) {
-        run.in_liblist_block = true;
+        reader.in_liblist_block = true;
         return 1;
     }
-    return dispatch_command(line);
+    return dispatch_command(run, line);
 }
 
 // The command of a line as read: without the blanks around it and anything
@@ -45,10 +46,10 @@ void keep_command(std::string& line) {
 }
 
 // The report lists the command lines after the one that stopped the run.
-void report_unreached_lines(platform::TextFile& file) {
+void report_unreached_lines(const ScriptRun& run, platform::TextFile& file) {
     if (!report_wanted()) return;
     std::string line;
-    int line_number = script_position.line_number;
+    int line_number = run.position.line_number;
     while (read_script_line(file, line)) {
         ++line_number;
         keep_command(line);
@@ -58,36 +59,36 @@ void report_unreached_lines(platform::TextFile& file) {
 
 // Reads and runs lines until the end of the script (true) or the first
 // failing line (false).
-bool run_lines(platform::TextFile& file) {
-    ScriptRun run;
+bool run_lines(ScriptRun& run, platform::TextFile& file) {
+    ScriptReader reader;
     std::string line;
     while (read_script_line(file, line)) {
-        ++script_position.line_number;
+        ++run.position.line_number;
         if (line.size() > MAX_LINE_LENGTH) {
-            report_line_begins(line);
+            report_line_begins(run.position, line);
             report_line_ends(fail("line is longer then 4000 symbols\n"));
-            report_unreached_lines(file);
+            report_unreached_lines(run, file);
             return false;
         }
         keep_command(line);
         if (line.empty()) continue;
-        report_line_begins(line);
+        report_line_begins(run.position, line);
         // Stops before a line that has not begun; finish_script says so.
-        const bool ran = !platform::interrupted() && run_line(run, line);
+        const bool ran = !platform::interrupted() && run_line(reader, run, line);
         // A path letter case leaves open fails its command, whatever the
         // command made of the path missing.
         const bool succeeded = !report_ambiguous_path() && ran;
         report_line_ends(succeeded);
         if (!succeeded) {
-            report_unreached_lines(file);
+            report_unreached_lines(run, file);
             return false;
         }
     }
     return true;
 }
 
-void update_title(const char* prefix) {
-    std::string title = prefix + script_position.script_name + " - tarvik";
+void update_title(const ScriptPosition& position, const char* prefix) {
+    std::string title = prefix + position.script_name + " - tarvik";
     platform::set_console_title(title.c_str());
 }
 
@@ -115,23 +116,23 @@ void report_script_text_error(const char* path, const ScriptTextError& error) {
 
 // The line of an interrupted run, with the position where it stopped: the
 // line not begun, or the one whose walk was cut short.
-bool report_interrupt() {
+bool report_interrupt(const ScriptPosition& position) {
     if (!platform::interrupted()) return false;
-    report_interrupt_begins();
+    report_interrupt_begins(position);
     fail("run interrupted by %s\n", platform::interrupt_name());
     report_interrupt_ends();
     return true;
 }
 
 // An interrupt during the session's end still makes the run fail.
-int finish_script(bool success) {
-    bool stopped = report_interrupt();
-    end_session();
-    if (!stopped) stopped = report_interrupt();
+int finish_script(ScriptRun& run, bool success) {
+    bool stopped = report_interrupt(run.position);
+    end_session(run.session);
+    if (!stopped) stopped = report_interrupt(run.position);
     success = success && !stopped;
-    success = finish_report(success) && success;
+    success = finish_report(run.position, success) && success;
     print_msg(success ? "\nOK\n" : "\nFAIL\n");
-    update_title(success ? "[+] " : "[!] ");
+    update_title(run.position, success ? "[+] " : "[!] ");
     wait_for_key();
     flush_output();
     return success ? 0 : 1;
@@ -139,18 +140,18 @@ int finish_script(bool success) {
 
 }  // namespace
 
-// Makes the script's directory current and fills script_name; `script_file`
-// is the script's path as resolved before the change.
-void enter_script_dir(const char* path, const std::string& script_file) {
+// Makes the script's directory current and fills the position's script
+// name; `script_file` is the script's path as resolved before the change.
+void enter_script_dir(ScriptPosition& position, const char* path, const std::string& script_file) {
     std::size_t separator = last_path_separator(path);
     if (separator != std::string::npos && separator != 0)
         platform::set_current_dir(std::string(path, separator).c_str());
 
     std::vector<platform::FoundFile> found;
     if (platform::find_files(script_file.c_str(), found))
-        script_position.script_name = found.front().name;
+        position.script_name = found.front().name;
     else
-        script_position.script_name = "Wrong filename!";
+        position.script_name = "Wrong filename!";
 }
 
 // A script behind a byte-order mark is read from its decoded text; one
@@ -174,20 +175,23 @@ int run_script(const char* path) {
     // A report that cannot be written is known before anything is loaded:
     // the run ends as every failed run ends, without a line run.
     const bool report_open = report_begins(path);
-    enter_script_dir(path, script_file);
-    update_title("");
+    ScriptRun run;
+    locate_messages_at(&run.position);
+    enter_script_dir(run.position, path, script_file);
+    update_title(run.position, "");
 
-    script_position.line_number = 0;
     bool success = false;
     if (report_open) {
         platform::TextFile file;
         int error_number = 0;
         if (platform::open_text(file, script_file.c_str(), error_number)) {
-            success = use_marked_script(file, script_file.c_str(), path) && run_lines(file);
+            success = use_marked_script(file, script_file.c_str(), path) && run_lines(run, file);
         } else {
             if (!report_ambiguous_path()) print_system_error();
             print_msg("can't open script file \"%s\". errno=%i\n", path, error_number);
         }
     }
-    return finish_script(success);
+    const int exit_code = finish_script(run, success);
+    locate_messages_at(nullptr);
+    return exit_code;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "engine/messages.h"
 #include "platform/platform.h"
 
 inline constexpr const char* LIBLIST_BEGIN = "set liblist begin";
@@ -18,9 +19,9 @@ extern bool wait_at_end;
 // Prepares, runs and ends one script; gives the exit code (0 or 1).
 int run_script(const char* path);
 
-// Makes the script's directory current and fills script_name; `script_file`
-// is the script's path as resolved before the change.
-void enter_script_dir(const char* path, const std::string& script_file);
+// Makes the script's directory current and fills the position's script
+// name; `script_file` is the script's path as resolved before the change.
+void enter_script_dir(ScriptPosition& position, const char* path, const std::string& script_file);
 
 // Makes `file` read the decoded text of a script behind a byte-order mark;
 // false after saying why it cannot be decoded. `shown_path` is the path

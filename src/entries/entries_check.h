@@ -3,13 +3,13 @@
 
 #include "engine/params.h"
 
-int library_create_check(ParamList& params);
-int set_application_check(ParamList& params);
-int copy_item_check(ParamList& params);
-int delete_item_check(ParamList& params);
-int delete_duplex_check(ParamList& params);
-int regenerate_check(ParamList& params);
-int regenerate_all_check(ParamList& params);
+int library_create_check(ScriptRun& run, ParamList& params);
+int set_application_check(ScriptRun& run, ParamList& params);
+int copy_item_check(ScriptRun& run, ParamList& params);
+int delete_item_check(ScriptRun& run, ParamList& params);
+int delete_duplex_check(ScriptRun& run, ParamList& params);
+int regenerate_check(ScriptRun& run, ParamList& params);
+int regenerate_all_check(ScriptRun& run, ParamList& params);
 
 // 1 when `name` is an entry type; otherwise the run's message on a line of
 // its own and 0.

@@ -1,20 +1,14 @@
 #include "entries/entry_order.h"
 
-#include <string>
-
-#include "engine/choice.h"
-
 namespace {
 
-// The words of TARVIK_ORDER: "listed" (unset or empty too), "ancestry".
-constexpr const char* ORDERS[] = {"listed", "ancestry"};
+// The index of "ancestry" among the words of TARVIK_ORDER.
 constexpr int ANCESTRY = 1;
 
 }  // namespace
 
-bool order_accepted() { return accepted_choice(ORDER_VARIABLE, ORDERS) >= 0; }
+bool order_accepted(const Settings& settings) { return setting_accepted(settings, Setting::ORDER); }
 
-bool ancestry_order_wanted() {
-    std::string value;
-    return variable_choice(ORDER_VARIABLE, ORDERS, value) == ANCESTRY;
+bool ancestry_order_wanted(const Settings& settings) {
+    return setting_choice(settings, Setting::ORDER) == ANCESTRY;
 }

@@ -2,12 +2,12 @@
 // taken. Import commands and "regenerateall" both read it.
 #pragma once
 
-inline constexpr const char* ORDER_VARIABLE = "TARVIK_ORDER";
+#include "engine/choice.h"
 
-// True when TARVIK_ORDER is unset, empty, "listed" or "ancestry"; otherwise
-// says so, naming the variable, and gives false. Every command that orders
-// asks before it does anything.
-bool order_accepted();
+// True when TARVIK_ORDER held, in `settings`, nothing, "listed" or
+// "ancestry"; otherwise says so, naming the variable, and gives false. Every
+// command that orders asks before it does anything.
+bool order_accepted(const Settings& settings);
 
 // TARVIK_ORDER=ancestry.
-bool ancestry_order_wanted();
+bool ancestry_order_wanted(const Settings& settings);

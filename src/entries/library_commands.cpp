@@ -22,9 +22,9 @@ const char* null_when_empty(const std::string& text) {
 
 // One library of the source pattern, or one entry of it once the walk has
 // filled in the name and the type.
-int copy_entry(ParamList& params) {
+int copy_entry(ScriptRun& run, ParamList& params) {
     if (params[NAME].empty() || params[TYPE].empty())
-        return for_each_entry(copy_entry, params, LIBRARY, NAME, TYPE);
+        return for_each_entry(run, copy_entry, params, LIBRARY, NAME, TYPE);
     int type = entry_type_index(params[TYPE]);
     if (type < 0) return 0;
     return orca_succeeded(orca_entry_copy(params[LIBRARY].c_str(), params[DESTINATION].c_str(),
@@ -56,30 +56,30 @@ bool delete_listed_entry(const DirEntry& entry, void* user_data) {
 
 }  // namespace
 
-int library_create_command(ParamList& params) {
+int library_create_command(ScriptRun&, ParamList& params) {
     print_msg("create library \"%s\"\n", params[0].c_str());
     return orca_succeeded(orca_library_create(params[0].c_str(), params[1].c_str()));
 }
 
-int set_application_command(ParamList& params) {
+int set_application_command(ScriptRun&, ParamList& params) {
     print_msg("set application \"%s\"\n", params[1].c_str());
     return orca_succeeded(
         orca_set_current_application(null_when_empty(params[0]), null_when_empty(params[1])));
 }
 
-int copy_item_command(ParamList& params) {
+int copy_item_command(ScriptRun& run, ParamList& params) {
     params[NAME] = entry_name_from_script(params[NAME]);
-    return for_each_file(copy_entry, params, LIBRARY);
+    return for_each_file(run, copy_entry, params, LIBRARY);
 }
 
-int delete_item_command(ParamList& params) {
+int delete_item_command(ScriptRun&, ParamList& params) {
     params[NAME] = entry_name_from_script(params[NAME]);
     int type = entry_type_index(params[TYPE]);
     if (type < 0) return 0;
     return orca_succeeded(orca_entry_delete(params[LIBRARY].c_str(), params[NAME].c_str(), type));
 }
 
-int delete_duplex_command(ParamList& params) {
+int delete_duplex_command(ScriptRun&, ParamList& params) {
     DuplexCleaning cleaning{params[1]};
     if (!orca_succeeded(orca_library_directory(params[0].c_str(), delete_listed_entry, &cleaning)))
         return 0;

@@ -10,6 +10,7 @@
 
 #include "engine/choice.h"
 #include "engine/messages.h"
+#include "engine/run.h"
 #include "engine/text.h"
 #include "entries/affected.h"
 #include "entries/ancestry.h"
@@ -25,8 +26,7 @@
 
 namespace {
 
-// The words of TARVIK_REGENERATEALL: "lenient" (unset or empty too), "strict".
-constexpr const char* STRICTNESSES[] = {"lenient", "strict"};
+// The index of "strict" among the words of TARVIK_REGENERATEALL.
 constexpr int STRICT = 1;
 
 // An entry that did not compile and waits for a later turn.
@@ -41,11 +41,13 @@ struct RetryItem {
 // One "regenerateall" run. New items go to the head, so a turn tries the
 // entries in the reverse order of their first failure.
 struct RegenerateAllRun {
-    const std::string* library = nullptr;  // the library being listed
+    const std::vector<LibListEntry>* library_list = nullptr;  // the session's
+    const std::string* library = nullptr;                     // the library being listed
     std::forward_list<RetryItem> retry_list;
     bool failed = false;
     bool strict = false;    // TARVIK_REGENERATEALL=strict: what never compiled fails the command
     bool affected = false;  // TARVIK_REGENERATE=affected
+    bool by_ancestry = false;            // TARVIK_ORDER=ancestry
     bool nothing_changed = false;        // so nothing is regenerated
     std::vector<std::string> libraries;  // full paths of those listed, under affected
 };
@@ -93,14 +95,14 @@ void print_regenerated(const std::string& name, std::int32_t type) {
         print_msg("\t%s.sr%c\n", shown.c_str(), entry_type_letter(type));
 }
 
-int regenerate_item(ParamList& params);
+int regenerate_item(ScriptRun& run, ParamList& params);
 
-int regenerate_every_library(ParamList& params) {
+int regenerate_every_library(ScriptRun& run, ParamList& params) {
     int result = 1;
-    for (const LibListEntry& library : session_state.library_list) {
+    for (const LibListEntry& library : run.session.library_list) {
         if (platform::interrupted()) return 0;
         params[0] = library.library_path;
-        result = regenerate_item(params);
+        result = regenerate_item(run, params);
         params[0].clear();
         if (result == 0) break;
     }
@@ -150,8 +152,8 @@ bool note_listed_entry(const DirEntry& entry, void* user_data) {
 }
 
 // Every entry of every library of the list, before any is regenerated.
-bool list_every_entry(EntryListing& listing) {
-    for (const LibListEntry& library : session_state.library_list) {
+bool list_every_entry(const std::vector<LibListEntry>& library_list, EntryListing& listing) {
+    for (const LibListEntry& library : library_list) {
         if (passed_over_as_dynamic(library)) continue;
         listing.library = &library.library_path;
         listing.libraries.push_back(&library.library_path);
@@ -167,7 +169,7 @@ bool list_every_entry(EntryListing& listing) {
 // which its source names.
 bool first_pass_in_ancestry_order(RegenerateAllRun& run) {
     EntryListing listing;
-    if (!list_every_entry(listing)) return false;
+    if (!list_every_entry(*run.library_list, listing)) return false;
     std::vector<Ancestry> ancestries;
     ancestries.reserve(listing.entries.size());
     for (const ListedEntry& entry : listing.entries) {
@@ -271,7 +273,7 @@ bool read_listed_sources(const EntryListing& listing, const ListedChanges& chang
 // in the order TARVIK_ORDER gives.
 bool first_pass_over_affected(RegenerateAllRun& run) {
     EntryListing listing;
-    if (!list_every_entry(listing)) return false;
+    if (!list_every_entry(*run.library_list, listing)) return false;
     const ListedChanges changes = listed_changes(listing);
     for (const auto& [library, full] : changes.full_paths) run.libraries.push_back(full);
     if (changes.changed.empty() && changes.gone.empty()) {
@@ -285,7 +287,7 @@ bool first_pass_over_affected(RegenerateAllRun& run) {
         names.push_back({entry.name, entry.type == APPLICATION_TYPE});
     MentionIndex index = mention_index(std::move(names), changes.gone);
     const bool everything = reaches_everything(listing, changes);
-    const bool by_ancestry = ancestry_order_wanted();
+    const bool by_ancestry = run.by_ancestry;
     std::vector<Ancestry> ancestries(by_ancestry ? listing.entries.size() : 0);
     if (!read_listed_sources(listing, changes, everything, index,
                              by_ancestry ? &ancestries : nullptr))
@@ -312,8 +314,8 @@ bool first_pass_over_affected(RegenerateAllRun& run) {
 
 bool first_pass(RegenerateAllRun& run) {
     if (run.affected) return first_pass_over_affected(run);
-    if (ancestry_order_wanted()) return first_pass_in_ancestry_order(run);
-    for (const LibListEntry& library : session_state.library_list) {
+    if (run.by_ancestry) return first_pass_in_ancestry_order(run);
+    for (const LibListEntry& library : *run.library_list) {
         if (passed_over_as_dynamic(library)) continue;
         run.library = &library.library_path;
         if (!orca_succeeded(
@@ -346,10 +348,10 @@ int run_turn(RegenerateAllRun& run) {
 
 // One library, or one entry of it once the walk has filled in the name and
 // the type; the name in the calls' form.
-int regenerate_item(ParamList& params) {
-    if (params[0].empty()) return regenerate_every_library(params);
+int regenerate_item(ScriptRun& run, ParamList& params) {
+    if (params[0].empty()) return regenerate_every_library(run, params);
     if (params[1].empty() || params[2].empty())
-        return for_each_entry(regenerate_item, params, 0, 1, 2);
+        return for_each_entry(run, regenerate_item, params, 0, 1, 2);
     int type = entry_type_index(params[2]);
     if (type < 0) return 0;
     return regenerate_entry(params[0], params[1], type);
@@ -400,28 +402,29 @@ void forget_regenerated_changes(const RegenerateAllRun& run) {
         for (const std::string& library : run.libraries) forget_changes(library);
         return;
     }
-    for (const LibListEntry& library : session_state.library_list)
+    for (const LibListEntry& library : *run.library_list)
         forget_changes(imports_name_of(library.library_path));
 }
 
 }  // namespace
 
-int regenerate_command(ParamList& params) {
+int regenerate_command(ScriptRun& run, ParamList& params) {
     params[1] = entry_name_from_script(params[1]);
-    return regenerate_item(params);
+    return regenerate_item(run, params);
 }
 
-bool regenerate_all_settings_accepted(bool& strict, bool& affected) {
-    if (!order_accepted()) return false;
-    const int chosen = accepted_choice(REGENERATEALL_VARIABLE, STRICTNESSES);
-    if (chosen < 0) return false;
-    strict = chosen == STRICT;
-    return regenerate_scope_accepted(affected);
+bool regenerate_all_settings_accepted(const Settings& settings, bool& strict, bool& affected) {
+    if (!order_accepted(settings)) return false;
+    if (!setting_accepted(settings, Setting::REGENERATEALL)) return false;
+    strict = setting_choice(settings, Setting::REGENERATEALL) == STRICT;
+    return regenerate_scope_accepted(settings, affected);
 }
 
-int regenerate_all_command(ParamList&) {
+int regenerate_all_command(ScriptRun& command_run, ParamList&) {
     RegenerateAllRun run;
-    if (!regenerate_all_settings_accepted(run.strict, run.affected)) return 0;
+    if (!regenerate_all_settings_accepted(command_run.settings, run.strict, run.affected)) return 0;
+    run.library_list = &command_run.session.library_list;
+    run.by_ancestry = ancestry_order_wanted(command_run.settings);
     const int result = regenerate_all(run);
     // An entry that never compiled, which lenient passes over, was not
     // regenerated: the next run regenerates the closure again.

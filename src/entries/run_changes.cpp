@@ -16,8 +16,7 @@
 
 namespace {
 
-// The words of TARVIK_REGENERATE: "all" (unset or empty too), "affected".
-constexpr const char* SCOPES[] = {"all", "affected"};
+// The index of "affected" among the words of TARVIK_REGENERATE.
 constexpr int AFFECTED = 1;
 
 using EntryKey = std::pair<std::string, std::int32_t>;  // folded name, type
@@ -124,15 +123,13 @@ std::string utf8_of_utf16le(std::string_view bytes, bool& readable) {
 
 }  // namespace
 
-bool regenerate_scope_accepted(bool& affected) {
-    const int chosen = accepted_choice(REGENERATE_VARIABLE, SCOPES);
-    affected = chosen == AFFECTED;
-    return chosen >= 0;
+bool regenerate_scope_accepted(const Settings& settings, bool& affected) {
+    affected = affected_regeneration_wanted(settings);
+    return setting_accepted(settings, Setting::REGENERATE);
 }
 
-bool affected_regeneration_wanted() {
-    std::string value;
-    return variable_choice(REGENERATE_VARIABLE, SCOPES, value) == AFFECTED;
+bool affected_regeneration_wanted(const Settings& settings) {
+    return setting_choice(settings, Setting::REGENERATE) == AFFECTED;
 }
 
 std::string pending_file_of(const std::string& full_library) {

@@ -22,16 +22,15 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/choice.h"
 #include "entries/ancestry.h"
 
-inline constexpr const char* REGENERATE_VARIABLE = "TARVIK_REGENERATE";
-
-// True when TARVIK_REGENERATE is unset, empty, "all" or "affected", giving
-// in `affected` which; otherwise says so and gives false.
-bool regenerate_scope_accepted(bool& affected);
+// True when TARVIK_REGENERATE held, in `settings`, nothing, "all" or
+// "affected", giving in `affected` which; otherwise says so and gives false.
+bool regenerate_scope_accepted(const Settings& settings, bool& affected);
 
 // TARVIK_REGENERATE=affected: imports record what they read and change.
-bool affected_regeneration_wanted();
+bool affected_regeneration_wanted(const Settings& settings);
 
 // The file that keeps the changed entries of `full_library`.
 std::string pending_file_of(const std::string& full_library);

@@ -45,6 +45,7 @@ bool known_type(const DirEntry& entry) {
 // The directory state of one for_each_entry walk; the library's listing
 // hands it back to filter_entry with every entry.
 struct EntryFilter {
+    ScriptRun* run;
     ParamList* params;
     int name_index;
     int type_index;
@@ -78,16 +79,17 @@ bool filter_entry(const DirEntry& entry, void* user_data) {
     }
     SlotSubstitution name(name_slot, entry.name);
     SlotSubstitution type(type_slot, entry_type_name(entry.entry_type));
-    if (filter.handler(params) == 0) filter.keep_going = false;
+    if (filter.handler(*filter.run, params) == 0) filter.keep_going = false;
     return filter.keep_going;
 }
 
 }  // namespace
 
-int for_each_file(CommandHandler handler, ParamList& params, int index, bool utf8_names) {
+int for_each_file(ScriptRun& run, CommandHandler handler, ParamList& params, int index,
+                  bool utf8_names) {
     std::vector<std::string> paths;
     if (!matching_files(params, index, utf8_names, paths)) return 0;
-    return for_each_path(handler, params, index, paths);
+    return for_each_path(run, handler, params, index, paths);
 }
 
 bool matching_files(const ParamList& params, int index, bool utf8_names,
@@ -105,21 +107,21 @@ bool matching_files(const ParamList& params, int index, bool utf8_names,
     return true;
 }
 
-int for_each_path(CommandHandler handler, ParamList& params, int index,
+int for_each_path(ScriptRun& run, CommandHandler handler, ParamList& params, int index,
                   const std::vector<std::string>& paths) {
     int result = 0;
     for (const std::string& path : paths) {
         if (platform::interrupted()) return 0;
         SlotSubstitution slot(params[static_cast<std::size_t>(index)], path);
-        result = handler(params);
+        result = handler(run, params);
         if (result == 0) break;
     }
     return result;
 }
 
-int for_each_entry(CommandHandler handler, ParamList& params, int library_index,
+int for_each_entry(ScriptRun& run, CommandHandler handler, ParamList& params, int library_index,
                    int name_index, int type_index) {
-    EntryFilter filter{&params, name_index, type_index, handler, true};
+    EntryFilter filter{&run, &params, name_index, type_index, handler, true};
     // The handler may fill other slots; the library keeps its own copy of the path.
     const std::string library = params[static_cast<std::size_t>(library_index)];
     if (!orca_succeeded(orca_library_directory(library.c_str(), filter_entry, &filter))) return 0;

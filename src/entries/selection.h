@@ -1,10 +1,10 @@
 // Turning a command's parameters into work: a file pattern into files, a
 // library into the entries that pass a name and type filter.
 //
-// Both walkers call an ordinary command handler with the selected item put
-// into its parameter slots for the time of the call, and put the slots back
-// before they return, so one handler serves a single entry and a whole walk,
-// and walks may nest.
+// Both walkers call an ordinary command handler, with the command's run
+// record, and with the selected item put into its parameter slots for the
+// time of the call; they put the slots back before they return, so one
+// handler serves a single entry and a whole walk, and walks may nest.
 #pragma once
 
 #include <string>
@@ -21,14 +21,15 @@
 // With `utf8_names`, in the wide edition, the pattern is taken in the form
 // the calls take names (see orca/calls.h) and the found paths are in it, so
 // that a file named after an entry that no code page holds is found.
-int for_each_file(CommandHandler handler, ParamList& params, int index, bool utf8_names = false);
+int for_each_file(ScriptRun& run, CommandHandler handler, ParamList& params, int index,
+                  bool utf8_names = false);
 
 // The two halves of for_each_file: the paths the pattern in slot `index`
 // finds, in the file system's order (false after "no files found"), and the
 // handler called with each of `paths` in that slot in turn.
 bool matching_files(const ParamList& params, int index, bool utf8_names,
                     std::vector<std::string>& paths);
-int for_each_path(CommandHandler handler, ParamList& params, int index,
+int for_each_path(ScriptRun& run, CommandHandler handler, ParamList& params, int index,
                   const std::vector<std::string>& paths);
 
 // Lists the library in slot `library_index` and calls `handler` once per
@@ -37,5 +38,5 @@ int for_each_path(CommandHandler handler, ParamList& params, int index,
 // type name in those slots. Gives 1 when the listing succeeded and every
 // handler call did; stops handling entries at the first failure or once the
 // run is interrupted (giving 0 without a word).
-int for_each_entry(CommandHandler handler, ParamList& params, int library_index,
+int for_each_entry(ScriptRun& run, CommandHandler handler, ParamList& params, int library_index,
                    int name_index, int type_index);

@@ -82,22 +82,6 @@ bool resolve_in_text_form(platform::Module m) {
     return resolved;
 }
 
-// The override variable, when set to something: gives false after saying
-// why when its value names no text form.
-bool read_text_form_override(std::optional<OrcaTextForm>& form) {
-    std::string value;
-    if (!platform::get_env(ORCA_TEXT_VARIABLE, value) || value.empty()) return true;
-    if (value == "ansi") {
-        form = OrcaTextForm::ansi;
-    } else if (value == "utf16") {
-        form = OrcaTextForm::utf16;
-    } else {
-        return fail("%s must be \"ansi\" or \"utf16\", not \"%s\"\n", ORCA_TEXT_VARIABLE,
-                    value.c_str());
-    }
-    return true;
-}
-
 OrcaTextForm guessed_text_form(platform::Module m) {
     return platform::find_symbol(m, ORCA_WIDE_MARKER_EXPORT) != nullptr ? OrcaTextForm::utf16
                                                                          : OrcaTextForm::ansi;
@@ -105,31 +89,36 @@ OrcaTextForm guessed_text_form(platform::Module m) {
 
 }  // namespace
 
-bool text_form_override(std::optional<OrcaTextForm>& form) {
-    return read_text_form_override(form);
+bool text_form_override(const Settings& settings, std::optional<OrcaTextForm>& form) {
+    if (settings[Setting::ORCA_TEXT].value.empty()) return true;
+    if (!setting_accepted(settings, Setting::ORCA_TEXT)) return false;
+    // In the order of the variable's words.
+    constexpr OrcaTextForm FORMS[] = {OrcaTextForm::ansi, OrcaTextForm::utf16};
+    form = FORMS[setting_choice(settings, Setting::ORCA_TEXT)];
+    return true;
 }
 
-int bind_orca(const char* path) {
-    if (session_state.orca_module) return fail("please stop session before starting new one.\n");
+int bind_orca(const char* path, const Settings& settings) {
+    if (loaded_orca.module) return fail("please stop session before starting new one.\n");
     std::optional<OrcaTextForm> requested;
-    if (!read_text_form_override(requested)) return 0;
-    session_state.orca_module = platform::open_library(path);
-    if (!session_state.orca_module) {
+    if (!text_form_override(settings, requested)) return 0;
+    loaded_orca.module = platform::open_library(path);
+    if (!loaded_orca.module) {
         print_system_error();
         return 0;
     }
-    session_state.text_form = requested.value_or(guessed_text_form(session_state.orca_module));
+    loaded_orca.text_form = requested.value_or(guessed_text_form(loaded_orca.module));
     // An 8-bit library's log stays as it always was.
     if (session_is_wide())
         print_msg("wide ORCA interface: texts cross as UTF-16\n");
-    return resolve_in_text_form(session_state.orca_module) ? 1 : 0;
+    return resolve_in_text_form(loaded_orca.module) ? 1 : 0;
 }
 
 void unload_orca() {
-    if (!session_state.orca_module) return;
-    platform::close_library(session_state.orca_module);
-    session_state.orca_module = nullptr;
-    session_state.text_form = OrcaTextForm::ansi;
+    if (!loaded_orca.module) return;
+    platform::close_library(loaded_orca.module);
+    loaded_orca.module = nullptr;
+    loaded_orca.text_form = OrcaTextForm::ansi;
     orca = OrcaEntryPoints{};
     orca_wide = OrcaWideEntryPoints{};
 }

@@ -55,17 +55,16 @@ struct OrcaWideEntryPoints {
 };
 extern OrcaWideEntryPoints orca_wide;
 
-// The environment variable that overrides the guess of the text form.
-inline constexpr const char* ORCA_TEXT_VARIABLE = "TARVIK_ORCA_TEXT";
-
-// The text form that the override variable names, left unset when it is
-// unset or empty; false after saying why its value names no text form.
-bool text_form_override(std::optional<OrcaTextForm>& form);
+// The text form that TARVIK_ORCA_TEXT, the override of the guess, names in
+// `settings`, left unset when it is unset or empty; false after saying why
+// its value names no text form.
+bool text_form_override(const Settings& settings, std::optional<OrcaTextForm>& form);
 
 // Loads the library at `path`, decides the session's text form (the
-// override variable, else whether the library exports the wide generation's
-// marker) and resolves its exports in that form; 1, or 0 after saying why.
-int bind_orca(const char* path);
+// override variable in `settings`, else whether the library exports the wide
+// generation's marker) and resolves its exports in that form; 1, or 0 after
+// saying why.
+int bind_orca(const char* path, const Settings& settings);
 // Frees the loaded library, if any, and goes back to 8-bit texts.
 void unload_orca();
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-OrcaHandle session() { return session_state.session_handle; }
+OrcaHandle session() { return loaded_orca.session_handle; }
 
 // ---- texts to the library ---------------------------------------------------
 

@@ -2,7 +2,7 @@
 
 #include "engine/messages.h"
 
-SessionState session_state;
+LoadedOrca loaded_orca;
 
 ExeInfo exe_info_record(const ExeInfoTexts& texts) {
     std::array<const char*, EXE_INFO_FIELDS> pointers{};
@@ -13,12 +13,10 @@ ExeInfo exe_info_record(const ExeInfoTexts& texts) {
 }
 
 int require_session() {
-    if (session_state.session_handle != 0) return 1;
+    if (loaded_orca.session_handle != 0) return 1;
     return report_no_session();
 }
 
 int report_no_session() { return fail("session not started. use command \"session begin\".\n"); }
 
-bool session_is_wide() { return session_state.text_form == OrcaTextForm::utf16; }
-
-void free_exe_info() { session_state.exe_info.reset(); }
+bool session_is_wide() { return loaded_orca.text_form == OrcaTextForm::utf16; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/messages.h"
+#include "engine/run.h"
 #include "entries/selection.h"
 #include "orca/session.h"
 #include "platform/platform.h"
@@ -74,10 +75,12 @@ int import_gathered(const OrderedImports& steps) {
 
 }  // namespace
 
-bool import_settings_accepted() { return import_mode_accepted() && order_accepted(); }
+bool import_settings_accepted(const Settings& settings) {
+    return import_mode_accepted(settings) && order_accepted(settings);
+}
 
-int for_each_import_file(CommandHandler handler, ParamList& params) {
-    if (!ancestry_order_wanted()) return for_each_file(handler, params, 0, true);
+int for_each_import_file(ScriptRun& run, CommandHandler handler, ParamList& params) {
+    if (!ancestry_order_wanted(run.settings)) return for_each_file(run, handler, params, 0, true);
     std::vector<std::string> paths;
     if (!matching_files(params, 0, true, paths)) return 0;
     std::vector<Ancestry> ancestries;
@@ -87,12 +90,12 @@ int for_each_import_file(CommandHandler handler, ParamList& params) {
     std::vector<std::string> ordered;
     ordered.reserve(paths.size());
     for (std::size_t index : ancestry_order(ancestries)) ordered.push_back(paths[index]);
-    return for_each_path(handler, params, 0, ordered);
+    return for_each_path(run, handler, params, 0, ordered);
 }
 
-OrderedImports ordered_imports() {
+OrderedImports ordered_imports(const Settings& settings) {
     OrderedImports imports;
-    imports.gathering = ancestry_order_wanted();
+    imports.gathering = ancestry_order_wanted(settings);
     return imports;
 }
 

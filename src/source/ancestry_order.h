@@ -15,13 +15,14 @@
 #include "entries/ancestry.h"
 #include "entries/entry_order.h"
 
-// What every import command asks before its first file: import_mode_accepted
-// (source/unchanged_import.h), then order_accepted.
-bool import_settings_accepted();
+// What every import command asks of its settings before its first file:
+// import_mode_accepted (source/unchanged_import.h), then order_accepted.
+bool import_settings_accepted(const Settings& settings);
 
 // for_each_file over the pattern in slot 0, with names in the calls' form
-// (as "import" finds its files), in ancestry order when it is wanted.
-int for_each_import_file(CommandHandler handler, ParamList& params);
+// (as "import" finds its files), in ancestry order when the run's settings
+// want it.
+int for_each_import_file(ScriptRun& run, CommandHandler handler, ParamList& params);
 
 // A step of an import command that may wait for the command's ordering.
 using OrderedStep = std::function<int()>;
@@ -43,7 +44,7 @@ struct OrderedImports {
 };
 
 // The imports of a new command: gathering when TARVIK_ORDER=ancestry.
-OrderedImports ordered_imports();
+OrderedImports ordered_imports(const Settings& settings);
 
 // Runs `import`, the import of the object at `object_path`, at once; or,
 // while `imports` gathers, notes it to run in ancestry order and gives 1.

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/aside_file.h"
-#include "engine/choice.h"
 #include "engine/messages.h"
+#include "engine/run.h"
 #include "engine/text.h"
 #include "platform/utf.h"
 #include "entries/entry_types.h"
@@ -23,9 +23,6 @@ namespace {
 // The library's export text may be longer than the source size it reports:
 // each text gets this much room beyond it, and the buffer twice that.
 constexpr std::int64_t EXPORT_SLACK = 500;
-
-// The words of TARVIK_EXPORT_DIRECTORY: "existing" first, the default.
-constexpr const char* EXPORT_DIRECTORY_WORDS[] = {"existing", "make"};
 
 // Names Windows takes for devices whatever extension follows them.
 constexpr std::array<std::string_view, 4> DEVICE_NAMES = {"con", "prn", "aux", "nul"};
@@ -176,8 +173,9 @@ int write_export_file(const std::string& path, const std::string& name, std::int
 // Under TARVIK_EXPORT_DIRECTORY=make, the destination `path` (in the form
 // the file is opened in) is made when it is missing; `directory` is the
 // parameter as the script spells it.
-int make_missing_directory(const std::string& directory, const std::string& path) {
-    if (directory.empty() || !export_directory_made()) return 1;
+int make_missing_directory(const Settings& settings, const std::string& directory,
+                           const std::string& path) {
+    if (directory.empty() || !export_directory_made(settings)) return 1;
     const bool wide = session_is_wide();
     if (wide ? platform::path_exists_utf8(path.c_str()) : platform::path_exists(path.c_str()))
         return 1;
@@ -193,12 +191,12 @@ int make_missing_directory(const std::string& directory, const std::string& path
 // Exports one entry into `directory` as NAME.srX (NAME.bin for a binary
 // part). A trailing separator is dropped from `directory` itself, so later
 // entries of the command see it shortened. 1, or 0 after printing why.
-int export_entry(const std::string& library, const std::string& name,
+int export_entry(const Settings& settings, const std::string& library, const std::string& name,
                  const std::string& type_name, std::string& directory) {
     const int type = entry_type_index(type_name);
     if (type < 0) return 0;
     ExportEncoding encoding = ExportEncoding::UTF16;
-    if (session_is_wide() && !export_encoding_from_environment(encoding)) return 0;
+    if (session_is_wide() && !export_encoding_of(settings, encoding)) return 0;
     if (!is_safe_entry_file_name(name))
         return fail("can't export \"%s\": the entry name cannot be used as a file name\n",
                     shown_name(name).c_str());
@@ -222,33 +220,34 @@ int export_entry(const std::string& library, const std::string& name,
     const std::string opened_directory =
         session_is_wide() ? entry_name_from_script(directory) : directory;
     if (session_is_wide()) path = opened_directory + path.substr(directory.size());
-    if (!make_missing_directory(directory, opened_directory)) return 0;
+    if (!make_missing_directory(settings, directory, opened_directory)) return 0;
     return write_export_file(path, name, type, info, exported,
                              session_is_wide() ? &encoding : nullptr);
 }
 
 // The command's handler per library and per entry: walks the library while
 // the name or the type is still open, else exports the one entry.
-int export_item(ParamList& params) {
-    if (params[1].empty() || params[2].empty()) return for_each_entry(export_item, params, 0, 1, 2);
-    return export_entry(params[0], params[1], params[2], params[3]);
+int export_item(ScriptRun& run, ParamList& params) {
+    if (params[1].empty() || params[2].empty())
+        return for_each_entry(run, export_item, params, 0, 1, 2);
+    return export_entry(run.settings, params[0], params[1], params[2], params[3]);
 }
 
 }  // namespace
 
-bool export_directory_accepted() {
-    return accepted_choice(EXPORT_DIRECTORY_VARIABLE, EXPORT_DIRECTORY_WORDS) >= 0;
+bool export_directory_accepted(const Settings& settings) {
+    return setting_accepted(settings, Setting::EXPORT_DIRECTORY);
 }
 
-bool export_directory_made() {
-    std::string value;
-    return variable_choice(EXPORT_DIRECTORY_VARIABLE, EXPORT_DIRECTORY_WORDS, value) == 1;
+bool export_directory_made(const Settings& settings) {
+    // "make" is the variable's second word.
+    return setting_choice(settings, Setting::EXPORT_DIRECTORY) == 1;
 }
 
-int export_command(ParamList& params) {
-    if (!export_directory_accepted()) return 0;
+int export_command(ScriptRun& run, ParamList& params) {
+    if (!export_directory_accepted(run.settings)) return 0;
     params[1] = entry_name_from_script(params[1]);
-    return for_each_file(export_item, params, 0);
+    return for_each_file(run, export_item, params, 0);
 }
 
 std::string export_file_path(std::string& directory, const std::string& name, std::int32_t type) {

@@ -6,23 +6,24 @@
 #include <string>
 #include <string_view>
 
+#include "engine/choice.h"
 #include "engine/params.h"
 
 // TARVIK_EXPORT_DIRECTORY: "existing" (unset or empty too), a destination
 // directory that is missing fails the export; "make", the export makes it,
 // with the folders above it, so that one script exports a workspace back
 // into folders a fresh checkout lacks.
-inline constexpr const char* EXPORT_DIRECTORY_VARIABLE = "TARVIK_EXPORT_DIRECTORY";
 
-// True when TARVIK_EXPORT_DIRECTORY is unset, empty, "existing" or "make";
-// otherwise says so, naming the variable, and gives false.
-bool export_directory_accepted();
+// True when TARVIK_EXPORT_DIRECTORY held, in `settings`, nothing,
+// "existing" or "make"; otherwise says so, naming the variable, and gives
+// false.
+bool export_directory_accepted(const Settings& settings);
 // TARVIK_EXPORT_DIRECTORY=make.
-bool export_directory_made();
+bool export_directory_made(const Settings& settings);
 
 // export LIBRARY-PATTERN, NAME, TYPE, DIRECTORY: an empty name or type
 // exports every entry that the other one selects, from every matching library.
-int export_command(ParamList& params);
+int export_command(ScriptRun& run, ParamList& params);
 
 // DIRECTORY\NAME.srX, or DIRECTORY\NAME.bin for a binary part; NAME alone
 // for an empty directory. One trailing separator is dropped from

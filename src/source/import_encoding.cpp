@@ -2,15 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/choice.h"
 #include "engine/messages.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
 
 namespace {
-
-// The words of TARVIK_IMPORT_ENCODING, in the order of ImportEncoding.
-constexpr const char* IMPORT_ENCODING_WORDS[] = {"system", "utf8"};
 
 bool is_ascii(std::string_view bytes) {
     return std::all_of(bytes.begin(), bytes.end(),
@@ -19,15 +15,14 @@ bool is_ascii(std::string_view bytes) {
 
 }  // namespace
 
-ImportEncoding import_encoding() {
-    std::string value;
-    const int chosen = variable_choice(IMPORT_ENCODING_VARIABLE, IMPORT_ENCODING_WORDS, value);
+ImportEncoding import_encoding(const Settings& settings) {
+    const int chosen = setting_choice(settings, Setting::IMPORT_ENCODING);
     return chosen == static_cast<int>(ImportEncoding::UTF8) ? ImportEncoding::UTF8
                                                             : ImportEncoding::SYSTEM;
 }
 
-bool import_encoding_accepted() {
-    return accepted_choice(IMPORT_ENCODING_VARIABLE, IMPORT_ENCODING_WORDS) >= 0;
+bool import_encoding_accepted(const Settings& settings) {
+    return setting_accepted(settings, Setting::IMPORT_ENCODING);
 }
 
 // ASCII is the same in UTF-8 and in every system's form, so most files

@@ -10,20 +10,22 @@
 #include <string>
 #include <string_view>
 
-inline constexpr const char* IMPORT_ENCODING_VARIABLE = "TARVIK_IMPORT_ENCODING";
+#include "engine/choice.h"
 
+// In the order of the variable's words.
 enum class ImportEncoding {
     SYSTEM,  // unmarked files are the system's 8-bit text
     UTF8,    // unmarked files are UTF-8
 };
 
-// The value of the variable; unset, empty or "system" is SYSTEM, and a wrong
-// value is taken as SYSTEM too (import_encoding_accepted refuses it first).
-ImportEncoding import_encoding();
+// The value of the variable in `settings`; unset, empty or "system" is
+// SYSTEM, and a wrong value is taken as SYSTEM too (import_encoding_accepted
+// refuses it first).
+ImportEncoding import_encoding(const Settings& settings);
 
-// True when the variable is unset, empty, "system" or "utf8"; otherwise says
+// True when the variable held nothing, "system" or "utf8"; otherwise says
 // so, naming the variable, and gives false.
-bool import_encoding_accepted();
+bool import_encoding_accepted(const Settings& settings);
 
 enum class Utf8TextFault { NONE, BAD_UTF8, UNSPELLABLE };
 

@@ -3,14 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/choice.h"
 #include "engine/messages.h"
 #include "platform/platform.h"
 
 namespace {
-
-// The words of TARVIK_IMPORT_LINE_ENDS, in the order of LineEnds.
-constexpr const char* LINE_ENDS_WORDS[] = {"crlf", "any"};
 
 bool is_utf16(std::string_view bytes) {
     return bytes.size() % 2 == 0 && bytes.substr(0, 2) == "\xFF\xFE";
@@ -115,14 +111,13 @@ void move_up_completing_line_ends(std::u16string_view text, std::size_t lone, ch
     move_up(text, lone, to);
 }
 
-LineEnds import_line_ends() {
-    std::string value;
-    const int chosen = variable_choice(LINE_ENDS_VARIABLE, LINE_ENDS_WORDS, value);
+LineEnds import_line_ends(const Settings& settings) {
+    const int chosen = setting_choice(settings, Setting::IMPORT_LINE_ENDS);
     return chosen == static_cast<int>(LineEnds::ANY) ? LineEnds::ANY : LineEnds::CRLF;
 }
 
-bool line_ends_accepted() {
-    return accepted_choice(LINE_ENDS_VARIABLE, LINE_ENDS_WORDS) >= 0;
+bool line_ends_accepted(const Settings& settings) {
+    return setting_accepted(settings, Setting::IMPORT_LINE_ENDS);
 }
 
 std::string with_crlf_line_ends(std::string_view bytes) {

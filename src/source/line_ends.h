@@ -8,20 +8,24 @@
 #include <string>
 #include <string_view>
 
-inline constexpr const char* LINE_ENDS_VARIABLE = "TARVIK_IMPORT_LINE_ENDS";
+#include "engine/choice.h"
 
+inline constexpr const char* LINE_ENDS_VARIABLE = variable_record(Setting::IMPORT_LINE_ENDS).name;
+
+// In the order of the variable's words.
 enum class LineEnds {
     CRLF,  // header and comment lines must end in CR LF; the text is taken as it is
     ANY,   // a line ending in LF alone is read as ending in CR LF
 };
 
-// The value of the variable; unset, empty or "crlf" is CRLF, and a wrong
-// value is taken as CRLF too (line_ends_accepted refuses it first).
-LineEnds import_line_ends();
+// The value of the variable in `settings`; unset, empty or "crlf" is CRLF,
+// and a wrong value is taken as CRLF too (line_ends_accepted refuses it
+// first).
+LineEnds import_line_ends(const Settings& settings);
 
-// True when the variable is unset, empty, "crlf" or "any"; otherwise says
-// so, naming the variable, and gives false.
-bool line_ends_accepted();
+// True when the variable held nothing, "crlf" or "any"; otherwise says so,
+// naming the variable, and gives false.
+bool line_ends_accepted(const Settings& settings);
 
 // A file's bytes with a CR put before each LF that has none, as git's CR LF
 // checkout writes them. A file marked UTF-16LE (FF FE, even size) is

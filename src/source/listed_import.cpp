@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/messages.h"
+#include "engine/run.h"
 #include "engine/text.h"
 #include "entries/entry_types.h"
 #include "entries/run_changes.h"
@@ -60,8 +61,8 @@ bool note_unlisted(const DirEntry& entry, void* user_data) {
     return true;
 }
 
-int remove_entry(const std::string& library, const DirEntry& entry) {
-    if (affected_regeneration_wanted() &&
+int remove_entry(const Settings& settings, const std::string& library, const DirEntry& entry) {
+    if (affected_regeneration_wanted(settings) &&
         !note_entry_changing(platform::full_path(library.c_str()), entry.name.c_str(),
                              entry.entry_type))
         return 0;
@@ -78,7 +79,8 @@ int remove_entry(const std::string& library, const DirEntry& entry) {
 
 // Binary parts go first, so that no entry is ever left with a binary part
 // of a source that is gone.
-int remove_unlisted_entries(const std::string& library, const ListedEntries& listed) {
+int remove_unlisted_entries(const Settings& settings, const std::string& library,
+                            const ListedEntries& listed) {
     if (!platform::path_exists(library.c_str())) return 1;
     Unlisted unlisted{&listed, {}};
     if (!orca_succeeded(orca_library_directory(library.c_str(), note_unlisted, &unlisted)))
@@ -87,7 +89,7 @@ int remove_unlisted_entries(const std::string& library, const ListedEntries& lis
         for (const DirEntry& entry : unlisted.entries) {
             if ((entry.entry_type == ENTRY_TYPE_BIN) != binary) continue;
             if (platform::interrupted()) return 0;
-            if (!remove_entry(library, entry)) return 0;
+            if (!remove_entry(settings, library, entry)) return 0;
         }
     }
     return 1;
@@ -103,17 +105,17 @@ int keep_entries_of_empty_list(const std::string& list) {
 // under sync, the library's entries it does not name deleted after them.
 int import_object_list(ListedImport& run, const ObjectList& list, const std::string& shown) {
     std::shared_ptr<ListedEntries> listed;
-    if (import_syncs()) listed = std::make_shared<ListedEntries>();
+    if (import_syncs(*run.settings)) listed = std::make_shared<ListedEntries>();
     if (missing_ok(run)) note_listed_files(*run.files, list, shown);
     for (const std::string& object : list.objects) {
         if (platform::interrupted()) return 0;
         if (listed) note_listed_file_name(*listed, object);
         const int imported = import_in_order(
             run.order, object,
-            [object, library = list.library_path, options = run.options, listed,
-             files = run.files] {
-                const int result =
-                    import_listed_source(object.c_str(), library.c_str(), options, listed.get());
+            [settings = run.settings, object, library = list.library_path,
+             options = run.options, listed, files = run.files] {
+                const int result = import_listed_source(*settings, object.c_str(),
+                                                        library.c_str(), options, listed.get());
                 // Passed over for its library, the file may still be there.
                 if (result == IMPORT_PASSED_OVER && !platform::path_exists(object.c_str()))
                     ++files->missing;
@@ -123,9 +125,10 @@ int import_object_list(ListedImport& run, const ObjectList& list, const std::str
     }
     if (!listed) return 1;
     return after_ordered_imports(
-        run.order, [listed, library = list.library_path, shown, empty = list.objects.empty()] {
+        run.order, [settings = run.settings, listed, library = list.library_path, shown,
+                    empty = list.objects.empty()] {
             return empty ? keep_entries_of_empty_list(shown)
-                         : remove_unlisted_entries(library, *listed);
+                         : remove_unlisted_entries(*settings, library, *listed);
         });
 }
 
@@ -149,8 +152,8 @@ const std::string& looked_for(const ListLocation& location) {
     return location.place == ListPlace::NOWHERE ? location.pbg_beside : location.list;
 }
 
-int import_matching_lists(ParamList& params, int options) {
-    ListedImport run = listed_import(options);
+int import_matching_lists(const Settings& settings, ParamList& params, int options) {
+    ListedImport run = listed_import(settings, options);
     std::vector<std::string> paths;
     if (!matching_files(params, 0, false, paths)) return 0;
     for (const std::string& path : paths) {
@@ -162,10 +165,11 @@ int import_matching_lists(ParamList& params, int options) {
 
 }  // namespace
 
-ListedImport listed_import(int options) {
+ListedImport listed_import(const Settings& settings, int options) {
     ListedImport run;
+    run.settings = &settings;
     run.options = options;
-    run.order = ordered_imports();
+    run.order = ordered_imports(settings);
     return run;
 }
 
@@ -178,7 +182,9 @@ int import_pbg_file(ListedImport& run, const char* pbg_path, const char* library
     // Opening prints nothing, so the file is named before any complaint about it.
     print_msg("\t%s\n", pbg_path);
     ObjectList list;
-    if (!read_object_list(pbg_path, session_is_wide(), import_encoding(), library_directory, list)) return 0;
+    if (!read_object_list(pbg_path, session_is_wide(), import_encoding(*run.settings),
+                          library_directory, list))
+        return 0;
     run.found_list = true;
     return import_object_list(run, list, pbg_path);
 }
@@ -211,13 +217,13 @@ int finish_listed_import(ListedImport& run) {
     return 1;
 }
 
-int import_pbg2pbl_command(ParamList& params) {
-    if (!import_settings_accepted()) return 0;
-    return import_matching_lists(params, PBG2PBL_OPTIONS);
+int import_pbg2pbl_command(ScriptRun& run, ParamList& params) {
+    if (!import_settings_accepted(run.settings)) return 0;
+    return import_matching_lists(run.settings, params, PBG2PBL_OPTIONS);
 }
 
-int import_pbg2pbl_any_command(ParamList& params) {
-    if (!import_settings_accepted()) return 0;
+int import_pbg2pbl_any_command(ScriptRun& run, ParamList& params) {
+    if (!import_settings_accepted(run.settings)) return 0;
     if (pass_over_missing_object_list(params[0].c_str())) return 1;
-    return import_matching_lists(params, PBG2PBL_ANY_OPTIONS);
+    return import_matching_lists(run.settings, params, PBG2PBL_ANY_OPTIONS);
 }

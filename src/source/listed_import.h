@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/choice.h"
 #include "engine/params.h"
 #include "source/ancestry_order.h"
 #include "source/list_location.h"
@@ -15,7 +16,8 @@
 // The state of one import command driven by object lists, handed to each
 // of its lists.
 struct ListedImport {
-    int options = 0;          // of import_source_file
+    const Settings* settings = nullptr;  // the command's
+    int options = 0;                     // of import_source_file
     OrderedImports order;     // the command's imports, in ancestry order when wanted
     int libraries = 0;        // lists looked for
     bool found_list = false;  // some list was read
@@ -23,8 +25,9 @@ struct ListedImport {
     std::shared_ptr<ListedFiles> files = std::make_shared<ListedFiles>();
 };
 
-// A command's ListedImport: the options, the order TARVIK_ORDER asks for.
-ListedImport listed_import(int options);
+// A command's ListedImport: its settings, the options, the order
+// TARVIK_ORDER asks for.
+ListedImport listed_import(const Settings& settings, int options);
 
 // Imports every object of the PBG file at `pbg_path` into the library named
 // after it in `library_directory` (see read_object_list), after naming the
@@ -48,7 +51,7 @@ int finish_listed_import(ListedImport& run);
 
 // import pbg2pbl PATTERN, LIBRARY-DIRECTORY: every object of every matching
 // PBG file; a missing export file or library fails the command.
-int import_pbg2pbl_command(ParamList& params);
+int import_pbg2pbl_command(ScriptRun& run, ParamList& params);
 // import pbg2pbl any PATTERN, LIBRARY-DIRECTORY: the same, passing over
 // missing export files and libraries.
-int import_pbg2pbl_any_command(ParamList& params);
+int import_pbg2pbl_any_command(ScriptRun& run, ParamList& params);

@@ -5,6 +5,7 @@
 
 #include "engine/check.h"
 #include "engine/messages.h"
+#include "engine/run.h"
 #include "entries/entries_check.h"
 #include "platform/platform.h"
 #include "source/ancestry_order.h"
@@ -20,30 +21,31 @@
 
 namespace {
 
-bool narrow_reader_accepts(const std::string& path, LineEnds line_ends) {
+bool narrow_reader_accepts(const Settings& settings, const std::string& path, LineEnds line_ends) {
     ExportDocument document;
-    const ImportEncoding encoding = import_encoding();
+    const ImportEncoding encoding = import_encoding(settings);
     return read_export_file_with_line_ends(path.c_str(), document, line_ends, encoding) != 0;
 }
 
-bool wide_reader_accepts(const std::string& path, LineEnds line_ends) {
+bool wide_reader_accepts(const Settings& settings, const std::string& path, LineEnds line_ends) {
     WideExportDocument document;
     return read_wide_export_file_with_line_ends(path.c_str(), document, line_ends,
-                                                import_encoding()) != 0;
+                                                import_encoding(settings)) != 0;
 }
 
-bool reader_accepts(const std::string& path, LineEnds line_ends) {
+bool reader_accepts(const Settings& settings, const std::string& path, LineEnds line_ends) {
     switch (checked_text_form()) {
-        case CheckedTextForm::ANSI: return narrow_reader_accepts(path, line_ends);
-        case CheckedTextForm::WIDE: return wide_reader_accepts(path, line_ends);
+        case CheckedTextForm::ANSI: return narrow_reader_accepts(settings, path, line_ends);
+        case CheckedTextForm::WIDE: return wide_reader_accepts(settings, path, line_ends);
         case CheckedTextForm::UNKNOWN: break;
     }
     {
         MutedOutput muted;
-        if (narrow_reader_accepts(path, line_ends) || wide_reader_accepts(path, line_ends))
+        if (narrow_reader_accepts(settings, path, line_ends) ||
+            wide_reader_accepts(settings, path, line_ends))
             return true;
     }
-    return narrow_reader_accepts(path, line_ends);
+    return narrow_reader_accepts(settings, path, line_ends);
 }
 
 bool file_bytes(const std::string& path, std::string& bytes) {
@@ -59,10 +61,10 @@ bool file_bytes(const std::string& path, std::string& bytes) {
 // A file refused only because a line of its header ends in LF alone, as a
 // repository checked out on Linux holds it: the refusal says why, and how
 // to read it.
-void explain_lone_line_feeds(const std::string& path) {
+void explain_lone_line_feeds(const Settings& settings, const std::string& path) {
     {
         MutedOutput muted;
-        if (!reader_accepts(path, LineEnds::ANY)) return;
+        if (!reader_accepts(settings, path, LineEnds::ANY)) return;
     }
     std::string bytes;
     if (!file_bytes(path, bytes)) return;
@@ -86,7 +88,7 @@ void count_listed_files(const ObjectList& list, const std::string& shown, Listed
 // Each object of `list` and the library they go into, as the import finds
 // them; `missing_ok` passes over missing ones as "any" does. The walk always
 // goes on, so that every fault is named.
-bool check_listed_objects(const ObjectList& list, bool missing_ok) {
+bool check_listed_objects(const Settings& settings, const ObjectList& list, bool missing_ok) {
     bool fine = true;
     if (!list.objects.empty() && !checked_path_present(list.library_path)) {
         // "any" passes over every object of a missing library unread.
@@ -98,41 +100,52 @@ bool check_listed_objects(const ObjectList& list, bool missing_ok) {
             if (!missing_ok) fine = fail("can't find file \"%s\".\n", object.c_str()) && fine;
             continue;
         }
-        if (platform::path_exists(object.c_str()) && !check_export_file(object)) fine = false;
+        if (platform::path_exists(object.c_str()) && !check_export_file(settings, object))
+            fine = false;
     }
     return fine;
 }
 
-int check_import_file(const std::string& path, void*) { return check_export_file(path); }
+int check_import_file(const std::string& path, void* user_data) {
+    return check_export_file(*static_cast<const Settings*>(user_data), path);
+}
+
+// What the checks of the PBG files a pattern finds are handed.
+struct ListsCheck {
+    const Settings* settings;
+    const std::string* library_directory;
+};
 
 int check_listed_objects(const std::string& pbg_path, void* user_data) {
-    const std::string& library_directory = *static_cast<const std::string*>(user_data);
-    return check_object_list(pbg_path, library_directory, false);
+    const ListsCheck& check = *static_cast<const ListsCheck*>(user_data);
+    return check_object_list(*check.settings, pbg_path, *check.library_directory, false);
 }
 
 // What the check of "import pbg2pbl any" hands to each of its PBG files.
 struct AnyListsCheck {
+    const Settings* settings;
     const std::string* library_directory;
     ListedFiles files;
 };
 
 int check_listed_objects_any(const std::string& pbg_path, void* user_data) {
     AnyListsCheck& check = *static_cast<AnyListsCheck*>(user_data);
-    return check_object_list(pbg_path, *check.library_directory, true, &check.files);
+    return check_object_list(*check.settings, pbg_path, *check.library_directory, true,
+                             &check.files);
 }
 
 }  // namespace
 
-int check_export_file(const std::string& path) {
+int check_export_file(const Settings& settings, const std::string& path) {
     if (!platform::path_exists(path.c_str())) return check_present(path, "can't find file", ".");
-    const LineEnds line_ends = import_line_ends();
-    if (reader_accepts(path, line_ends)) return 1;
-    if (line_ends == LineEnds::CRLF) explain_lone_line_feeds(path);
+    const LineEnds line_ends = import_line_ends(settings);
+    if (reader_accepts(settings, path, line_ends)) return 1;
+    if (line_ends == LineEnds::CRLF) explain_lone_line_feeds(settings, path);
     return 0;
 }
 
-int check_object_list(const std::string& pbg_path, const std::string& library_directory,
-                      bool missing_ok, ListedFiles* files) {
+int check_object_list(const Settings& settings, const std::string& pbg_path,
+                      const std::string& library_directory, bool missing_ok, ListedFiles* files) {
     if (!platform::path_exists(pbg_path.c_str())) {
         const bool made = checked_path_present(pbg_path);
         // Made by an earlier line: what it holds cannot be known.
@@ -141,17 +154,17 @@ int check_object_list(const std::string& pbg_path, const std::string& library_di
         if (missing_ok || made) return 1;
     }
     ObjectList list;
-    if (!read_object_list(pbg_path.c_str(), checked_wide_lists(), import_encoding(),
+    if (!read_object_list(pbg_path.c_str(), checked_wide_lists(), import_encoding(settings),
                           library_directory.c_str(), list))
         return 0;
     count_listed_files(list, pbg_path, files);
-    return check_listed_objects(list, missing_ok) ? 1 : 0;
+    return check_listed_objects(settings, list, missing_ok) ? 1 : 0;
 }
 
-int check_located_list(const ListLocation& location, const std::string& library_directory,
-                       bool missing_ok, ListedFiles* files) {
+int check_located_list(const Settings& settings, const ListLocation& location,
+                       const std::string& library_directory, bool missing_ok, ListedFiles* files) {
     if (location.place == ListPlace::PBG_FILE || location.place == ListPlace::FOLDER_PBG)
-        return check_object_list(location.list, library_directory, missing_ok, files);
+        return check_object_list(settings, location.list, library_directory, missing_ok, files);
     if (location.place != ListPlace::FOLDER_FILES) {
         // Made by an earlier line: what it holds cannot be known.
         const bool made = checked_path_present(location.pbg_beside);
@@ -162,38 +175,39 @@ int check_located_list(const ListLocation& location, const std::string& library_
     const ObjectList list{object_list_library(location.pbg_beside, library_directory),
                           location.folder_files};
     count_listed_files(list, location.list, files);
-    return check_listed_objects(list, missing_ok) ? 1 : 0;
+    return check_listed_objects(settings, list, missing_ok) ? 1 : 0;
 }
 
-int import_check(ParamList& params) {
-    int fine = import_settings_accepted() ? 1 : 0;
+int import_check(ScriptRun& run, ParamList& params) {
+    int fine = import_settings_accepted(run.settings) ? 1 : 0;
     if (!check_present(params[1], "can't find library", ".")) fine = 0;
-    return check_each_file(params[0], check_import_file, nullptr) && fine;
+    return check_each_file(params[0], check_import_file, &run.settings) && fine;
 }
 
 // A file moveok cannot import, its library missing too, only stays where it is.
-int import_moveok_check(ParamList& params) {
-    int fine = import_settings_accepted() ? 1 : 0;
+int import_moveok_check(ScriptRun& run, ParamList& params) {
+    int fine = import_settings_accepted(run.settings) ? 1 : 0;
     return check_each_file(params[0], nullptr, nullptr) && fine;
 }
 
-int import_pbg2pbl_check(ParamList& params) {
-    int fine = import_settings_accepted() ? 1 : 0;
-    return check_each_file(params[0], check_listed_objects, &params[1]) && fine;
+int import_pbg2pbl_check(ScriptRun& run, ParamList& params) {
+    int fine = import_settings_accepted(run.settings) ? 1 : 0;
+    ListsCheck check{&run.settings, &params[1]};
+    return check_each_file(params[0], check_listed_objects, &check) && fine;
 }
 
-int import_pbg2pbl_any_check(ParamList& params) {
-    int fine = import_settings_accepted() ? 1 : 0;
+int import_pbg2pbl_any_check(ScriptRun& run, ParamList& params) {
+    int fine = import_settings_accepted(run.settings) ? 1 : 0;
     if (params[0].find_first_of("*?") == std::string::npos &&
         !platform::path_exists(params[0].c_str()))
         return fine;
-    AnyListsCheck check{&params[1], {}};
+    AnyListsCheck check{&run.settings, &params[1], {}};
     if (!check_each_file(params[0], check_listed_objects_any, &check)) return 0;
     return fail_when_no_listed_file_found(check.files) && fine;
 }
 
-int export_check(ParamList& params) {
-    if (!export_directory_accepted()) return 0;
+int export_check(ScriptRun& run, ParamList& params) {
+    if (!export_directory_accepted(run.settings)) return 0;
     int fine = check_each_file(params[0], nullptr, nullptr);
     if (!params[2].empty() && !check_entry_type(params[2])) fine = 0;
     check_note_unforeseen(params[3]);

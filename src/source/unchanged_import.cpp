@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/choice.h"
 #include "engine/messages.h"
 #include "engine/text.h"
 #include "entries/entry_types.h"
@@ -21,13 +20,11 @@
 
 namespace {
 
-// The words of TARVIK_IMPORT, in the order of ImportMode.
-constexpr const char* IMPORT_MODES[] = {"all", "changed", "sync"};
+// In the order of the words of TARVIK_IMPORT.
 enum class ImportMode { WRONG = -1, ALL, CHANGED, SYNC };
 
-ImportMode import_mode() {
-    std::string value;
-    return static_cast<ImportMode>(variable_choice(IMPORT_MODE_VARIABLE, IMPORT_MODES, value));
+ImportMode import_mode(const Settings& settings) {
+    return static_cast<ImportMode>(setting_choice(settings, Setting::IMPORT_MODE));
 }
 
 // ---- the library's spelling of its entries' names -------------------------
@@ -193,25 +190,23 @@ bool library_holds(const std::string& library, const ImportedEntry& entry) {
 
 }  // namespace
 
-bool import_mode_accepted() {
+bool import_mode_accepted(const Settings& settings) {
     // A new command: the libraries may have changed since the last one.
     spellings = LibrarySpellings{};
-    if (accepted_choice(IMPORT_MODE_VARIABLE, IMPORT_MODES) < 0) return false;
-    return line_ends_accepted() && import_encoding_accepted();
+    if (!setting_accepted(settings, Setting::IMPORT_MODE)) return false;
+    return line_ends_accepted(settings) && import_encoding_accepted(settings);
 }
 
-bool import_syncs() {
-    return import_mode() == ImportMode::SYNC;
-}
+bool import_syncs(const Settings& settings) { return import_mode(settings) == ImportMode::SYNC; }
 
 void note_import_spelling(const std::string& library, const ImportedEntry& entry) {
     if (spellings.library != library) return;
     spellings.names[{ascii_lowered(entry.name), entry.type}] = entry.name;
 }
 
-bool skip_unchanged_import(const char* source_file, const std::string& library,
-                           const ImportedEntry& entry) {
-    const ImportMode mode = import_mode();
+bool skip_unchanged_import(const Settings& settings, const char* source_file,
+                           const std::string& library, const ImportedEntry& entry) {
+    const ImportMode mode = import_mode(settings);
     if (mode != ImportMode::CHANGED && mode != ImportMode::SYNC) return false;
     if (!library_holds(library, entry)) return false;
     print_msg("\tunchanged: %s\n", source_file);

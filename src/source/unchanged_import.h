@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-inline constexpr const char* IMPORT_MODE_VARIABLE = "TARVIK_IMPORT";
+#include "engine/choice.h"
 
 // What an import hands the library for one file, the texts in the form
 // they cross (UTF-16LE bytes for the wide library).
@@ -21,16 +21,16 @@ struct ImportedEntry {
     std::string_view binary;  // empty when the file has no binary section
 };
 
-// True when TARVIK_IMPORT is unset, empty, "all", "changed" or "sync", and
-// TARVIK_IMPORT_LINE_ENDS (source/line_ends.h) and TARVIK_IMPORT_ENCODING
-// (source/import_encoding.h) are accepted; otherwise says
-// which is wrong, naming the variable, and gives false. Every import command
-// asks before its first file.
-bool import_mode_accepted();
+// True when TARVIK_IMPORT held, in `settings`, nothing, "all", "changed" or
+// "sync", and TARVIK_IMPORT_LINE_ENDS (source/line_ends.h) and
+// TARVIK_IMPORT_ENCODING (source/import_encoding.h) are accepted; otherwise
+// says which is wrong, naming the variable, and gives false. Every import
+// command asks before its first file.
+bool import_mode_accepted(const Settings& settings);
 
 // TARVIK_IMPORT=sync: as "changed", and an import driven by PBG files also
 // takes out of each library the entries its PBG file does not list.
-bool import_syncs();
+bool import_syncs(const Settings& settings);
 
 // Under TARVIK_IMPORT=changed or sync, whether `library` (a full path, as
 // the import names it) already holds `entry` exactly: the same comment, the
@@ -38,8 +38,8 @@ bool import_syncs();
 // same letter case, the entry compiled. Then the file is named as skipped
 // and true is given. Anything the library cannot answer counts as a change
 // and prints nothing.
-bool skip_unchanged_import(const char* source_file, const std::string& library,
-                           const ImportedEntry& entry);
+bool skip_unchanged_import(const Settings& settings, const char* source_file,
+                           const std::string& library, const ImportedEntry& entry);
 
 // An import of `entry` into `library` is about to be made: its name is
 // spelled as the file spells it from now on.

@@ -66,23 +66,26 @@ void append_run(std::u16string_view run, std::string& out) {
 }  // namespace
 
 bool parse_export_encoding(std::string_view value, ExportEncoding& encoding) {
-    if (equal_ignoring_case(value, "utf16")) encoding = ExportEncoding::UTF16;
-    else if (equal_ignoring_case(value, "utf8")) encoding = ExportEncoding::UTF8;
-    else if (equal_ignoring_case(value, "hexascii")) encoding = ExportEncoding::HEXASCII;
-    else return false;
+    const int chosen = word_index(variable_record(Setting::EXPORT_ENCODING), value);
+    if (chosen < 0) return false;
+    encoding = static_cast<ExportEncoding>(chosen);
     return true;
 }
 
-bool export_encoding_from_environment(ExportEncoding& encoding) {
+bool export_encoding_of(const Settings& settings, ExportEncoding& encoding) {
     encoding = ExportEncoding::UTF16;
-    std::string value;
-    if (!platform::get_env(EXPORT_ENCODING_VARIABLE, value) || value.empty()) return true;
+    const SettingValue& read = settings[Setting::EXPORT_ENCODING];
+    const std::string& value = read.value;
+    if (value.empty()) return true;
     // Earlier releases read the variable by expanding its reference, which
     // leaves an unset one as the reference itself; a value that spells that
     // reference still means the default.
     const std::string reference = std::string("%") + EXPORT_ENCODING_VARIABLE + "%";
     if (value == reference) return true;
-    if (parse_export_encoding(value, encoding)) return true;
+    if (read.chosen >= 0) {
+        encoding = static_cast<ExportEncoding>(read.chosen);
+        return true;
+    }
     return fail("wrong value \"%s\" of %s: use utf16, utf8 or hexascii\n", value.c_str(),
                 EXPORT_ENCODING_VARIABLE);
 }

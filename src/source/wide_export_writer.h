@@ -16,16 +16,20 @@
 #include <string>
 #include <string_view>
 
+#include "engine/choice.h"
+
+// In the order of the variable's words.
 enum class ExportEncoding { UTF16, UTF8, HEXASCII };
 
-inline constexpr const char* EXPORT_ENCODING_VARIABLE = "TARVIK_EXPORT_ENCODING";
+inline constexpr const char* EXPORT_ENCODING_VARIABLE =
+    variable_record(Setting::EXPORT_ENCODING).name;
 
 // "utf16", "utf8" or "hexascii", in any letter case; false for anything else.
 bool parse_export_encoding(std::string_view value, ExportEncoding& encoding);
 
-// The encoding the environment asks for, utf16 when the variable is unset
+// The encoding the variable asks for in `settings`, utf16 when it was unset
 // or empty; false after printing why when its value is none of the three.
-bool export_encoding_from_environment(ExportEncoding& encoding);
+bool export_encoding_of(const Settings& settings, ExportEncoding& encoding);
 
 // The whole file for one entry: the header line, the comments line when
 // `comments` is not empty (TAB, LF and CR escaped), then `text`. `name` is

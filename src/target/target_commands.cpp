@@ -5,6 +5,7 @@
 
 #include "engine/check.h"
 #include "engine/messages.h"
+#include "engine/run.h"
 #include "engine/text.h"
 #include "entries/library_commands.h"
 #include "orca/calls.h"
@@ -181,9 +182,10 @@ bool passed_over_missing_dynamic(const std::string& library) {
 
 // Every target command reads the target file as the import reads its
 // lists, so that the libraries it names are spelled alike throughout.
-int read_target(const std::string& path, TargetHandler handler, void* user_data) {
-    if (!import_encoding_accepted()) return 0;
-    return read_target_file(path, session_is_wide(), import_encoding(), handler, user_data);
+int read_target(const Settings& settings, const std::string& path, TargetHandler handler,
+                void* user_data) {
+    if (!import_encoding_accepted(settings)) return 0;
+    return read_target_file(path, session_is_wide(), import_encoding(settings), handler, user_data);
 }
 
 // Handlers of read_target_file (see target/target_file.h).
@@ -198,11 +200,12 @@ int create_target_library(int keyword, const std::string& value,
     return orca_succeeded(orca_library_create(library.c_str(), ""));
 }
 
-// "liblist" values: one library-list line each.
-int add_target_library(int keyword, const std::string& value,
-                       const std::string& target_directory, void*) {
+// "liblist" values: one library-list line each, into the SessionState at `user_data`.
+int add_target_library(int keyword, const std::string& value, const std::string& target_directory,
+                       void* user_data) {
     if (!names_library(keyword, value)) return 1;
-    return add_liblist_line(target_list_line(target_directory, value));
+    SessionState& session = *static_cast<SessionState*>(user_data);
+    return add_liblist_line(session, target_list_line(target_directory, value));
 }
 
 // "appname" and "applib" values into the AppSettings at `user_data`.
@@ -232,11 +235,11 @@ int fail_without_lists(const std::string& source_directory) {
                 source_directory.c_str());
 }
 
-int run_target_import(ParamList& params, int options) {
-    if (!import_settings_accepted()) return 0;
+int run_target_import(ScriptRun& run, ParamList& params, int options) {
+    if (!import_settings_accepted(run.settings)) return 0;
     strip_trailing_separator(params[1]);
-    TargetImport import{params[1], listed_import(options)};
-    if (!read_target(params[0], import_target_library, &import)) return 0;
+    TargetImport import{params[1], listed_import(run.settings, options)};
+    if (!read_target(run.settings, params[0], import_target_library, &import)) return 0;
     if (import.run.libraries > 0 && !import.run.found_list)
         return fail_without_lists(import.source_directory);
     return finish_listed_import(import.run);
@@ -244,29 +247,29 @@ int run_target_import(ParamList& params, int options) {
 
 }  // namespace
 
-int target_create_lib_command(ParamList& params) {
-    return read_target(params[0], create_target_library, nullptr);
+int target_create_lib_command(ScriptRun& run, ParamList& params) {
+    return read_target(run.settings, params[0], create_target_library, nullptr);
 }
 
-int target_set_liblist_command(ParamList& params) {
-    if (!begin_library_list()) return 0;
-    if (!read_target(params[0], add_target_library, nullptr)) return 0;
-    return apply_library_list();
+int target_set_liblist_command(ScriptRun& run, ParamList& params) {
+    if (!begin_library_list(run.session)) return 0;
+    if (!read_target(run.settings, params[0], add_target_library, &run.session)) return 0;
+    return apply_library_list(run.session);
 }
 
-int target_set_app_command(ParamList& params) {
+int target_set_app_command(ScriptRun& run, ParamList& params) {
     AppSettings settings;
-    if (!read_target(params[0], take_target_application, &settings)) return 0;
+    if (!read_target(run.settings, params[0], take_target_application, &settings)) return 0;
     ParamList application{settings.library_path, settings.name};
-    return set_application_command(application);
+    return set_application_command(run, application);
 }
 
-int target_import_command(ParamList& params) {
-    return run_target_import(params, IMPORT_COMPILE_ERRORS_OK);
+int target_import_command(ScriptRun& run, ParamList& params) {
+    return run_target_import(run, params, IMPORT_COMPILE_ERRORS_OK);
 }
 
-int target_import_any_command(ParamList& params) {
-    return run_target_import(params, IMPORT_COMPILE_ERRORS_OK | IMPORT_MISSING_OK);
+int target_import_any_command(ScriptRun& run, ParamList& params) {
+    return run_target_import(run, params, IMPORT_COMPILE_ERRORS_OK | IMPORT_MISSING_OK);
 }
 
 // ---- --check (see engine/check.h) --------------------------------------------
@@ -275,14 +278,17 @@ namespace {
 
 // The target file at `path` read as the commands read it, each value handed
 // to `handler`; a target file that an earlier line may make is passed over.
-int check_target_file(const std::string& path, TargetHandler handler, void* user_data) {
-    if (!import_encoding_accepted()) return 0;
+int check_target_file(const Settings& settings, const std::string& path, TargetHandler handler,
+                      void* user_data) {
+    if (!import_encoding_accepted(settings)) return 0;
     if (!platform::path_exists(path.c_str()) && checked_path_present(path)) return 1;
-    return read_target_file(path, checked_wide_lists(), import_encoding(), handler, user_data);
+    return read_target_file(path, checked_wide_lists(), import_encoding(settings), handler,
+                            user_data);
 }
 
 // What a check found in the values of a target file; the reading goes on.
 struct TargetCheck {
+    ScriptRun* run = nullptr;  // the check's
     bool fine = true;
     std::string source_directory;  // target import's
     bool missing_ok = false;       // target import any's
@@ -313,7 +319,8 @@ int check_target_list_line(int keyword, const std::string& value,
                            const std::string& target_directory, void* user_data) {
     if (!names_library(keyword, value)) return 1;
     TargetCheck& check = *static_cast<TargetCheck*>(user_data);
-    if (!add_liblist_line(target_list_line(target_directory, value))) check.fine = false;
+    if (!add_liblist_line(check.run->session, target_list_line(target_directory, value)))
+        check.fine = false;
     return 1;
 }
 
@@ -337,20 +344,22 @@ int check_target_import(int keyword, const std::string& value,
     const ListLocation location = locate_object_list(check.source_directory, value);
     ++check.libraries;
     if (list_found(location) || checked_path_present(location.pbg_beside)) ++check.lists_found;
-    if (!check_located_list(location, library_directory(target_directory, value), check.missing_ok,
+    if (!check_located_list(check.run->settings, location,
+                            library_directory(target_directory, value), check.missing_ok,
                             check.missing_ok ? &check.files : nullptr))
         check.fine = false;
     return 1;
 }
 
 int run_target_check(const std::string& path, TargetHandler handler, TargetCheck& check) {
-    return check_target_file(path, handler, &check) && check.fine;
+    return check_target_file(check.run->settings, path, handler, &check) && check.fine;
 }
 
-int target_import_check_with(ParamList& params, bool missing_ok) {
-    if (!import_settings_accepted()) return 0;
+int target_import_check_with(ScriptRun& run, ParamList& params, bool missing_ok) {
+    if (!import_settings_accepted(run.settings)) return 0;
     strip_trailing_separator(params[1]);
     TargetCheck check;
+    check.run = &run;
     check.source_directory = params[1];
     check.missing_ok = missing_ok;
     if (!run_target_check(params[0], check_target_import, check)) return 0;
@@ -361,29 +370,36 @@ int target_import_check_with(ParamList& params, bool missing_ok) {
 
 }  // namespace
 
-int target_create_lib_check(ParamList& params) {
+int target_create_lib_check(ScriptRun& run, ParamList& params) {
     TargetCheck check;
+    check.run = &run;
     return run_target_check(params[0], note_target_library, check);
 }
 
-int target_set_liblist_check(ParamList& params) {
-    if (!begin_library_list()) return 0;
-    if (!import_encoding_accepted()) return 0;
+int target_set_liblist_check(ScriptRun& run, ParamList& params) {
+    if (!begin_library_list(run.session)) return 0;
+    if (!import_encoding_accepted(run.settings)) return 0;
     if (!platform::path_exists(params[0].c_str()) && checked_path_present(params[0])) {
         // Made by an earlier line: its libraries cannot be known.
-        session_state.list_applied = true;
+        run.session.list_applied = true;
         return 1;
     }
     TargetCheck check;
+    check.run = &run;
     if (!run_target_check(params[0], check_target_list_line, check)) return 0;
-    return check_apply_library_list();
+    return check_apply_library_list(run.session);
 }
 
-int target_set_app_check(ParamList& params) {
+int target_set_app_check(ScriptRun& run, ParamList& params) {
     TargetCheck check;
+    check.run = &run;
     return run_target_check(params[0], check_target_application, check);
 }
 
-int target_import_check(ParamList& params) { return target_import_check_with(params, false); }
+int target_import_check(ScriptRun& run, ParamList& params) {
+    return target_import_check_with(run, params, false);
+}
 
-int target_import_any_check(ParamList& params) { return target_import_check_with(params, true); }
+int target_import_any_check(ScriptRun& run, ParamList& params) {
+    return target_import_check_with(run, params, true);
+}

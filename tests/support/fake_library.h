@@ -10,13 +10,13 @@
 class FakeLibrarySession {
 public:
     explicit FakeLibrarySession(OrcaTextForm text_form = OrcaTextForm::ansi) {
-        session_state.session_handle = 1;
-        session_state.text_form = text_form;
+        loaded_orca.session_handle = 1;
+        loaded_orca.text_form = text_form;
     }
     ~FakeLibrarySession() {
         orca = OrcaEntryPoints{};
         orca_wide = OrcaWideEntryPoints{};
-        session_state = SessionState{};
+        loaded_orca = LoadedOrca{};
     }
     FakeLibrarySession(const FakeLibrarySession&) = delete;
     FakeLibrarySession& operator=(const FakeLibrarySession&) = delete;

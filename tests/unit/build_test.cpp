@@ -60,24 +60,23 @@ TEST(PbrEntryExists, OnlyLibraryThenEntryInParenthesesAsksTheLibrary) {
 
 class ExeInfoTest : public ::testing::Test {
 protected:
-    void SetUp() override { free_exe_info(); }
-    void TearDown() override { free_exe_info(); }
-
-    static const std::optional<std::string>& value(std::size_t field) {
-        return session_state.exe_info->values[field];
+    const std::optional<std::string>& value(std::size_t field) const {
+        return session_.exe_info->values[field];
     }
+
+    SessionState session_;
 };
 
 TEST_F(ExeInfoTest, NamesMatchWithoutRegardToCaseAndTheLastValueStays) {
-    EXPECT_EQ(set_exeinfo_value("CompanyName", "first"), 1);
-    EXPECT_EQ(set_exeinfo_value("COMPANYNAME", "second"), 1);
-    EXPECT_EQ(set_exeinfo_value("productversionnum", ""), 1);
-    ASSERT_TRUE(session_state.exe_info);
+    EXPECT_EQ(set_exeinfo_value(session_, "CompanyName", "first"), 1);
+    EXPECT_EQ(set_exeinfo_value(session_, "COMPANYNAME", "second"), 1);
+    EXPECT_EQ(set_exeinfo_value(session_, "productversionnum", ""), 1);
+    ASSERT_TRUE(session_.exe_info);
     EXPECT_EQ(value(0), "second");
     EXPECT_EQ(value(7), "");  // an empty text, not an unset one
     for (std::size_t field : {1, 2, 3, 4, 5, 6, 8}) EXPECT_FALSE(value(field)) << field;
 
-    ExeInfo record = exe_info_record(*session_state.exe_info);
+    ExeInfo record = exe_info_record(*session_.exe_info);
     EXPECT_STREQ(record.company_name, "second");
     EXPECT_STREQ(record.product_version_num, "");
     EXPECT_EQ(record.product_name, nullptr);
@@ -86,21 +85,21 @@ TEST_F(ExeInfoTest, NamesMatchWithoutRegardToCaseAndTheLastValueStays) {
 
 TEST_F(ExeInfoTest, AWrongNameListsTheValidOnes) {
     testing::internal::CaptureStdout();
-    EXPECT_EQ(set_exeinfo_value("company", "x"), 0);
+    EXPECT_EQ(set_exeinfo_value(session_, "company", "x"), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "the property name for \"set exeinfo\" is incorrect \"company\".\nValid onces:\n"
               "\tcompanyname\n\tproductname\n\tdescription\n\tcopyright\n\tfileversion\n"
               "\tfileversionnum\n\tproductversion\n\tproductversionnum\n\tmanifestinfo\n");
     // A name that merely starts like a property is no property either.
     testing::internal::CaptureStdout();
-    EXPECT_EQ(set_exeinfo_value("companynamex", "x"), 0);
+    EXPECT_EQ(set_exeinfo_value(session_, "companynamex", "x"), 0);
     testing::internal::GetCapturedStdout();
 }
 
 TEST_F(ExeInfoTest, OutlivesTheEndOfASession) {
-    EXPECT_EQ(set_exeinfo_value("description", "kept"), 1);
-    end_session();
-    ASSERT_TRUE(session_state.exe_info);
+    EXPECT_EQ(set_exeinfo_value(session_, "description", "kept"), 1);
+    end_session(session_);
+    ASSERT_TRUE(session_.exe_info);
     EXPECT_EQ(value(2), "kept");
 }
 

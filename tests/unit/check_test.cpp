@@ -11,6 +11,7 @@
 #include "build/build_commands.h"
 #include "engine/commands.h"
 #include "engine/messages.h"
+#include "engine/run.h"
 
 namespace {
 
@@ -51,15 +52,13 @@ TEST(CheckCommandLine, ReportsTheCommandTheSessionAndTheCount) {
          std::string(no_session) + "wrong parm count=1 for command \"timestamp\"\n"},
         {"import move a", true, 0, "wrong parm count=1 for command \"import move\"\n"},
     };
-    const int saved_line = script_position.line_number;
-    script_position.line_number = 0;
     for (const Case& c : cases) {
+        ScriptRun run;
         testing::internal::CaptureStdout();
-        const int result = check_command_line(c.line, c.session_open);
+        const int result = check_command_line(run, c.line, c.session_open);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.line;
         EXPECT_EQ(result, c.result) << c.line;
     }
-    script_position.line_number = saved_line;
 }
 
 bool never_present(const std::string&) { return false; }
@@ -77,15 +76,12 @@ TEST(CheckPbrResources, NamesTheFirstMissingResourceOrEveryOne) {
         "can't find resource \"one.bmp\" specified in PBR file \"" + name + "\".\n";
     const std::string second =
         "can't find resource \"two.bmp\" specified in PBR file \"" + name + "\".\n";
-    const int saved_line = script_position.line_number;
-    script_position.line_number = 0;
     for (bool every : {false, true}) {
         testing::internal::CaptureStdout();
         const int result = check_pbr_resources(name, false, never_present, every);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), every ? first + second : first);
         EXPECT_EQ(result, 0);
     }
-    script_position.line_number = saved_line;
     std::filesystem::remove(path);
 }
 

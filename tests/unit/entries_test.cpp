@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/run.h"
 #include "entries/entry_types.h"
 #include "entries/regenerate.h"
 #include "entries/selection.h"
@@ -83,13 +84,13 @@ protected:
     }
     void TearDown() override { fake = nullptr; }
     void use_list(std::vector<std::string> libraries) {
-        for (std::string& path : libraries) session_state.library_list.push_back({path, 1, ""});
+        for (std::string& path : libraries) run_.session.library_list.push_back({path, 1, ""});
     }
     // Runs regenerateall and gives what it printed.
     std::string regenerate_all(int expected_result) {
         ParamList none;
         testing::internal::CaptureStdout();
-        int result = regenerate_all_command(none);
+        int result = regenerate_all_command(run_, none);
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(result, expected_result) << out;
         return out;
@@ -97,6 +98,7 @@ protected:
 
     FakeLibrarySession session_;
     FakeLibrary library_;
+    ScriptRun run_;
 };
 
 // ---- entry types --------------------------------------------------------------
@@ -141,14 +143,15 @@ protected:
     }
     fs::path dir_;
     std::string saved_;
+    ScriptRun run_;
 };
 
 std::vector<std::string> seen;
-int remember(ParamList& params) {
+int remember(ScriptRun&, ParamList& params) {
     seen.push_back(params[1]);
     return 1;
 }
-int fail_second(ParamList& params) {
+int fail_second(ScriptRun&, ParamList& params) {
     seen.push_back(params[1]);
     return seen.size() < 2 ? 1 : 0;
 }
@@ -167,7 +170,7 @@ TEST_F(FileWalkTest, HandsFoundPathsBehindThePatternsDirectoryAndRestoresTheSlot
     for (const Case& c : cases) {
         seen.clear();
         ParamList params = {"other", c.pattern};
-        EXPECT_EQ(for_each_file(remember, params, 1), 1) << c.pattern;
+        EXPECT_EQ(for_each_file(run_, remember, params, 1), 1) << c.pattern;
         EXPECT_EQ(seen, c.paths) << c.pattern;
         EXPECT_EQ(params[1], c.pattern);
     }
@@ -176,11 +179,11 @@ TEST_F(FileWalkTest, HandsFoundPathsBehindThePatternsDirectoryAndRestoresTheSlot
 TEST_F(FileWalkTest, StopsAtTheFirstFailingHandler) {
     seen.clear();
     ParamList params = {"", "*.pb?"};
-    EXPECT_EQ(for_each_file(fail_second, params, 1), 0);
+    EXPECT_EQ(for_each_file(run_, fail_second, params, 1), 0);
     EXPECT_EQ(seen.size(), 2u);
 }
 
-int interrupt_at_second(ParamList& params) {
+int interrupt_at_second(ScriptRun&, ParamList& params) {
     seen.push_back(params[1]);
     if (seen.size() == 2) interrupt_now();
     return 1;
@@ -191,7 +194,7 @@ TEST_F(FileWalkTest, AnInterruptStopsTheWalkBeforeTheNextFileWithoutAWord) {
     seen.clear();
     ParamList params = {"", "*.pb?"};
     testing::internal::CaptureStdout();
-    EXPECT_EQ(for_each_file(interrupt_at_second, params, 1), 0);
+    EXPECT_EQ(for_each_file(run_, interrupt_at_second, params, 1), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(seen, (std::vector<std::string>{"A.pbl", "b.pbl"}));
 }
@@ -199,18 +202,18 @@ TEST_F(FileWalkTest, AnInterruptStopsTheWalkBeforeTheNextFileWithoutAWord) {
 TEST_F(FileWalkTest, APatternWithoutMatchesSaysSo) {
     ParamList params = {"", "none*.pbl"};
     testing::internal::CaptureStdout();
-    EXPECT_EQ(for_each_file(remember, params, 1), 0);
+    EXPECT_EQ(for_each_file(run_, remember, params, 1), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "no files found for \"none*.pbl\"\n");
 }
 
 // ---- entry walker ---------------------------------------------------------------
 
 std::vector<std::string> handled;
-int record_entry(ParamList& params) {
+int record_entry(ScriptRun&, ParamList& params) {
     handled.push_back(params[1] + "/" + params[2]);
     return handled.size() < 2 ? 1 : 0;
 }
-int accept_entry(ParamList& params) {
+int accept_entry(ScriptRun&, ParamList& params) {
     handled.push_back(params[1] + "/" + params[2]);
     return 1;
 }
@@ -219,7 +222,7 @@ TEST_F(FakeOrcaTest, AWalkStopsAtTheSecondOfFiveEntriesAndRestoresItsSlots) {
     library_.directories["a.pbl"] = {{"e1", 7}, {"e2", 6}, {"e3", 2}, {"e4", 2}, {"e5", 2}};
     handled.clear();
     ParamList params = {"a.pbl", "", ""};
-    EXPECT_EQ(for_each_entry(record_entry, params, 0, 1, 2), 0);
+    EXPECT_EQ(for_each_entry(run_, record_entry, params, 0, 1, 2), 0);
     EXPECT_EQ(handled, (std::vector<std::string>{"e1/win", "e2/uo"}));
     EXPECT_EQ(params, (ParamList{"a.pbl", "", ""}));
 }
@@ -239,7 +242,7 @@ TEST_F(FakeOrcaTest, AWalkFiltersByExactNameAndByType) {
     for (const Case& c : cases) {
         handled.clear();
         ParamList params = {"a.pbl", c.name, c.type};
-        EXPECT_EQ(for_each_entry(accept_entry, params, 0, 1, 2), 1) << c.name << c.type;
+        EXPECT_EQ(for_each_entry(run_, accept_entry, params, 0, 1, 2), 1) << c.name << c.type;
         EXPECT_EQ(handled, c.handled) << c.name << c.type;
     }
 }
@@ -249,13 +252,13 @@ TEST_F(FakeOrcaTest, AnUnknownTypeCodeFromTheLibraryStopsTheWalk) {
     handled.clear();
     ParamList params = {"a.pbl", "", ""};
     testing::internal::CaptureStdout();
-    EXPECT_EQ(for_each_entry(accept_entry, params, 0, 1, 2), 0);
+    EXPECT_EQ(for_each_entry(run_, accept_entry, params, 0, 1, 2), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "entry \"odd\" has the unknown type 42\n");
     EXPECT_TRUE(handled.empty());
 }
 
-int interrupt_at_second_entry(ParamList& params) {
+int interrupt_at_second_entry(ScriptRun&, ParamList& params) {
     handled.push_back(params[1]);
     if (handled.size() == 2) interrupt_now();
     return 1;
@@ -267,7 +270,7 @@ TEST_F(FakeOrcaTest, AnInterruptStopsAnEntryWalkBeforeTheNextEntryWithoutAWord) 
     handled.clear();
     ParamList params = {"a.pbl", "", ""};
     testing::internal::CaptureStdout();
-    EXPECT_EQ(for_each_entry(interrupt_at_second_entry, params, 0, 1, 2), 0);
+    EXPECT_EQ(for_each_entry(run_, interrupt_at_second_entry, params, 0, 1, 2), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(handled, (std::vector<std::string>{"e1", "e2"}));
     EXPECT_EQ(params, (ParamList{"a.pbl", "", ""}));
@@ -338,7 +341,7 @@ TEST_F(FakeOrcaTest, RegenerateAllStopsBetweenEntriesOnceInterrupted) {
     };
     for (const Case& c : cases) {
         InterruptsForgotten forgotten;
-        session_state.library_list.clear();
+        run_.session.library_list.clear();
         library_ = {};
         use_list({"a.pbl"});
         library_.directories["a.pbl"] = {{"one", 2}, {"child", 6}, {"base", 6}};

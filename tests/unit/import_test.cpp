@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/commands.h"
+#include "engine/run.h"
 #include "orca/binding.h"
 #include "orca/session.h"
+#include "platform/platform.h"
 #include "support/fake_library.h"
 
 namespace fs = std::filesystem;
@@ -85,7 +88,7 @@ protected:
     int run(const std::string& source, const std::string& library, int options,
             std::string& printed) {
         testing::internal::CaptureStdout();
-        int result = import_source_file(source.c_str(), library.c_str(), options);
+        int result = import_source_file(Settings{}, source.c_str(), library.c_str(), options);
         std::fflush(stdout);
         printed = testing::internal::GetCapturedStdout();
         return result;
@@ -180,6 +183,42 @@ TEST_F(ImportTest, ARefusedFileImportsNothing) {
     EXPECT_EQ(run(path("bad.sru"), path("a.pbl"), 5, printed), 0);
     EXPECT_TRUE(stand_in.calls.empty());
     EXPECT_EQ(printed, "malformed $$HEX run in file \"" + path("bad.sru") + "\", line 2\n");
+}
+
+// A command reads the TARVIK_* variables once, when it starts: a change
+// while it runs (here by the library, at the first import) reaches only
+// the next command.
+std::int32_t TARVIK_WINAPI import_changing_line_ends(OrcaHandle session, const char* library,
+                                                     const char* name, std::int32_t type,
+                                                     const char* comment, const char* source,
+                                                     std::int32_t length,
+                                                     OrcaCompileCallback callback,
+                                                     void* user_data) {
+    platform::set_env("TARVIK_IMPORT_LINE_ENDS", "crlf");
+    return fake_import(session, library, name, type, comment, source, length, callback, user_data);
+}
+
+TEST_F(ImportTest, TheVariablesAreReadOnceWhenTheCommandStarts) {
+    for (const char* name : {"u_a", "u_b"}) {
+        std::ofstream(path((std::string(name) + ".sru").c_str()), std::ios::binary)
+            << "$PBExportHeader$" << name << ".sru\n$PBExportComments$note\nsrc\n";
+    }
+    std::string saved;
+    const bool was_set = platform::get_env("TARVIK_IMPORT_LINE_ENDS", saved);
+    ASSERT_TRUE(platform::set_env("TARVIK_IMPORT_LINE_ENDS", "any"));
+    orca.compile_entry_import = import_changing_line_ends;
+    const std::string line = "import " + path("u_*.sru") + ", " + path("a.pbl");
+    ScriptRun run;
+    testing::internal::CaptureStdout();
+    const int first = dispatch_command(run, line);
+    const std::size_t imported = stand_in.calls.size();
+    const int second = dispatch_command(run, line);
+    testing::internal::GetCapturedStdout();
+    platform::set_env("TARVIK_IMPORT_LINE_ENDS", was_set ? saved.c_str() : nullptr);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(imported, 2u);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(stand_in.calls.size(), imported);
 }
 
 }  // namespace

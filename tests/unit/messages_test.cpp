@@ -18,16 +18,17 @@ TEST(Fail, PrintsTheLocationAndTheMessageAndGivesZero) {
         {0, long_name.c_str(), "can't open file \"" + long_name + "\"\n"},
         {12, "x", "build.tvk (12) : can't open file \"x\"\n"},
     };
-    const ScriptPosition saved = script_position;
-    script_position.script_name = "build.tvk";
+    ScriptPosition position;
+    position.script_name = "build.tvk";
+    locate_messages_at(&position);
     for (const Case& c : cases) {
-        script_position.line_number = c.line_number;
+        position.line_number = c.line_number;
         testing::internal::CaptureStdout();
         const int result = fail("can't open file \"%s\"\n", c.name);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.line_number;
         EXPECT_EQ(result, 0);
     }
-    script_position = saved;
+    locate_messages_at(nullptr);
 }
 
 }  // namespace

@@ -336,7 +336,7 @@ TEST(WideExportWriter, EncodingFromTheEnvironment) {
         ASSERT_TRUE(platform::set_env(EXPORT_ENCODING_VARIABLE, c.value)) << shown;
         ExportEncoding encoding = ExportEncoding::UTF8;
         testing::internal::CaptureStdout();
-        EXPECT_EQ(export_encoding_from_environment(encoding), c.accepted) << shown;
+        EXPECT_EQ(export_encoding_of(read_settings(), encoding), c.accepted) << shown;
         const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(encoding, c.encoding) << shown;
         EXPECT_EQ(printed.empty(), c.accepted) << printed;
