@@ -36,9 +36,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import orcaref_library  # noqa: E402
 
 LIBRARIES = ("a", "b")
-POOL = ["u_%02d" % n for n in range(1, 15)]
+POOL = ["u_%02d" % n for n in range(1, 21)]
 BUILT_IN = "nonvisualobject"
-COMMITS = 5
+COMMITS = 8
 ORDERS = ("listed", "ancestry")
 APPLICATION = "app"
 
@@ -90,7 +90,7 @@ def add_object(generator, objects, name):
 def first_commit(generator):
     objects = {APPLICATION: {"library": "a", "ancestor": "application", "mentions": [],
                              "version": 1}}
-    for name in generator.sample(POOL, 8):
+    for name in generator.sample(POOL, 14):
         add_object(generator, objects, name)
     return objects
 
@@ -99,7 +99,7 @@ def next_commit(generator, objects):
     """The objects of the commit after `objects`, and what it did."""
     objects = {name: dict(entry) for name, entry in objects.items()}
     done = []
-    for _ in range(generator.randint(1, 3)):
+    for _ in range(generator.randint(1, 5)):
         present = [name for name in objects if name != APPLICATION]
         # A PBG file that lists nothing removes nothing (more often a broken
         # checkout than an empty library), so none is left empty.
