@@ -1,5 +1,6 @@
 #include "entries/ancestry.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <queue>
@@ -90,6 +91,46 @@ void cut_cycles(std::vector<std::size_t>& parents) {
     }
 }
 
+// For each entry, the entries that bear its ancestor's name, never itself.
+std::vector<std::vector<std::size_t>> bearers_of_ancestors(const std::vector<Ancestry>& entries) {
+    std::unordered_map<std::string, std::vector<std::size_t>> bearing;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!entries[i].name.empty()) bearing[ascii_lowered(entries[i].name)].push_back(i);
+    std::vector<std::vector<std::size_t>> bearers(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].ancestor.empty()) continue;
+        auto found = bearing.find(ascii_lowered(entries[i].ancestor));
+        if (found == bearing.end()) continue;
+        for (std::size_t bearer : found->second)
+            if (bearer != i) bearers[i].push_back(bearer);
+    }
+    return bearers;
+}
+
+// When every entry not yet placed waits for another, some of them wait in
+// a cycle: going up from the earliest one through the earliest ancestor
+// not yet placed must come round. The earliest entry of that ring is the
+// one to place, not an entry that merely descends from it.
+std::size_t earliest_of_a_cycle(const std::vector<std::vector<std::size_t>>& bearers,
+                                const std::vector<bool>& placed, std::size_t start) {
+    auto up = [&](std::size_t at) {
+        std::size_t next = NO_PARENT;
+        for (std::size_t bearer : bearers[at])
+            if (!placed[bearer] && bearer < next) next = bearer;
+        return next;
+    };
+    std::vector<bool> met(placed.size(), false);
+    std::size_t at = start;
+    while (!met[at]) {
+        met[at] = true;
+        at = up(at);
+    }
+    std::size_t earliest = at;
+    for (std::size_t member = up(at); member != at; member = up(member))
+        earliest = std::min(earliest, member);
+    return earliest;
+}
+
 }  // namespace
 
 Ancestry ancestry_of_source(std::string_view text) {
@@ -140,6 +181,37 @@ std::vector<std::size_t> ancestry_order(const std::vector<Ancestry>& objects) {
         ready.pop();
         order.push_back(next);
         for (std::size_t child : children[next]) ready.push(child);
+    }
+    return order;
+}
+
+std::vector<std::size_t> ancestors_first_order(const std::vector<Ancestry>& entries) {
+    const std::vector<std::vector<std::size_t>> bearers = bearers_of_ancestors(entries);
+    std::vector<std::size_t> waiting(entries.size(), 0);
+    std::vector<std::vector<std::size_t>> followers(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        waiting[i] = bearers[i].size();
+        for (std::size_t bearer : bearers[i]) followers[bearer].push_back(i);
+    }
+    std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> ready;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (waiting[i] == 0) ready.push(i);
+    std::vector<bool> placed(entries.size(), false);
+    std::vector<std::size_t> order;
+    order.reserve(entries.size());
+    std::size_t earliest_unplaced = 0;
+    while (order.size() < entries.size()) {
+        if (ready.empty()) {
+            while (placed[earliest_unplaced]) ++earliest_unplaced;
+            ready.push(earliest_of_a_cycle(bearers, placed, earliest_unplaced));
+        }
+        const std::size_t next = ready.top();
+        ready.pop();
+        if (placed[next]) continue;
+        placed[next] = true;
+        order.push_back(next);
+        for (std::size_t follower : followers[next])
+            if (--waiting[follower] == 0 && !placed[follower]) ready.push(follower);
     }
     return order;
 }

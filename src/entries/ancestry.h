@@ -35,3 +35,12 @@ Ancestry ancestry_of_utf16_bytes(std::string_view bytes);
 // ancestor. A name that two objects claim is nobody's ancestor, and a
 // cycle of ancestors is taken as written.
 std::vector<std::size_t> ancestry_order(const std::vector<Ancestry>& objects);
+
+// Indexes into `entries` (each an entry's own name and the ancestor its
+// source names), each once: an entry comes after every entry of the list
+// that bears its ancestor's name (compared without regard to ASCII letter
+// case), however many do, so that a regeneration meets each ancestor
+// already tried. Otherwise the list's own order holds. Where ancestors
+// lead round in a cycle, the cycle's earliest entry goes first as soon as
+// nothing else can, and the order goes on from there.
+std::vector<std::size_t> ancestors_first_order(const std::vector<Ancestry>& entries);

@@ -233,11 +233,11 @@ bool reaches_everything(const EntryListing& listing, const ListedChanges& change
     return false;
 }
 
-// The names each listed entry's source holds, and its ancestor when the
-// order wants it: from what an import of this run read, else from one
-// export. A source that cannot be read names everything.
+// The names each listed entry's source holds, and the ancestor it names:
+// from what an import of this run read, else from one export. A source
+// that cannot be read names everything, and no ancestor.
 bool read_listed_sources(const EntryListing& listing, const ListedChanges& changes, bool everything,
-                         MentionIndex& index, std::vector<Ancestry>* ancestries) {
+                         MentionIndex& index, std::vector<Ancestry>& ancestries) {
     for (std::size_t at = 0; at < listing.entries.size(); ++at) {
         if (platform::interrupted()) return false;
         const ListedEntry& entry = listing.entries[at];
@@ -249,12 +249,11 @@ bool read_listed_sources(const EntryListing& listing, const ListedChanges& chang
             } else {
                 note_unreadable_source(index, at);
             }
-            if (ancestries) (*ancestries)[at] = read->ancestry;
+            ancestries[at] = read->ancestry;
             continue;
         }
         if (everything) {
-            if (ancestries)
-                (*ancestries)[at] = library_entry_ancestry(*entry.library, entry.name, entry.type);
+            ancestries[at] = library_entry_ancestry(*entry.library, entry.name, entry.type);
             continue;
         }
         std::string text;
@@ -263,14 +262,31 @@ bool read_listed_sources(const EntryListing& listing, const ListedChanges& chang
             continue;
         }
         note_source(index, at, text);
-        if (ancestries && !declares_no_type(entry.type))
-            (*ancestries)[at] = ancestry_of_source(text);
+        if (!declares_no_type(entry.type)) ancestries[at] = ancestry_of_source(text);
     }
     return true;
 }
 
+// The affected entries, each after every affected entry that bears its
+// ancestor's name, whatever TARVIK_ORDER says: an ancestor keeps the
+// compiled flag of its last build until it is regenerated, so a
+// descendant regenerated first would compile against an ancestor that
+// then fails, where a full build leaves both uncompiled.
+std::vector<std::size_t> ancestors_first(const EntryListing& listing,
+                                         std::vector<Ancestry>& ancestries,
+                                         const std::vector<std::size_t>& affected) {
+    std::vector<Ancestry> bearing;
+    bearing.reserve(affected.size());
+    for (std::size_t at : affected)
+        bearing.push_back({listing.entries[at].name, std::move(ancestries[at].ancestor)});
+    std::vector<std::size_t> ordered;
+    ordered.reserve(affected.size());
+    for (std::size_t at : ancestors_first_order(bearing)) ordered.push_back(affected[at]);
+    return ordered;
+}
+
 // TARVIK_REGENERATE=affected: the entries that what changed can reach,
-// in the order TARVIK_ORDER gives.
+// ancestors first.
 bool first_pass_over_affected(RegenerateAllRun& run) {
     EntryListing listing;
     if (!list_every_entry(*run.library_list, listing)) return false;
@@ -287,25 +303,13 @@ bool first_pass_over_affected(RegenerateAllRun& run) {
         names.push_back({entry.name, entry.type == APPLICATION_TYPE});
     MentionIndex index = mention_index(std::move(names), changes.gone);
     const bool everything = reaches_everything(listing, changes);
-    const bool by_ancestry = run.by_ancestry;
-    std::vector<Ancestry> ancestries(by_ancestry ? listing.entries.size() : 0);
-    if (!read_listed_sources(listing, changes, everything, index,
-                             by_ancestry ? &ancestries : nullptr))
-        return false;
-    std::vector<std::size_t> affected = affected_entries(index, changes.changed);
+    std::vector<Ancestry> ancestries(listing.entries.size());
+    if (!read_listed_sources(listing, changes, everything, index, ancestries)) return false;
+    const std::vector<std::size_t> affected = affected_entries(index, changes.changed);
     print_msg("affected: %i of %i entries (%i changed)\n", static_cast<int>(affected.size()),
               static_cast<int>(listing.entries.size()),
               static_cast<int>(changes.changed.size() + changes.gone.size()));
-    if (by_ancestry) {
-        std::vector<Ancestry> affected_ancestries;
-        affected_ancestries.reserve(affected.size());
-        for (std::size_t at : affected) affected_ancestries.push_back(std::move(ancestries[at]));
-        std::vector<std::size_t> ordered;
-        ordered.reserve(affected.size());
-        for (std::size_t at : ancestry_order(affected_ancestries)) ordered.push_back(affected[at]);
-        affected = std::move(ordered);
-    }
-    for (std::size_t at : affected) {
+    for (std::size_t at : ancestors_first(listing, ancestries, affected)) {
         const ListedEntry& entry = listing.entries[at];
         if (!regenerate_first_time(run, entry.library, entry.name, entry.type)) return false;
     }

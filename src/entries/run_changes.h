@@ -37,7 +37,7 @@ std::string pending_file_of(const std::string& full_library);
 
 // An import read the entry's source (in the library's 8-bit text, or as
 // UTF-16LE bytes when `utf16`): the closure takes its names from it, and
-// the ancestry order its ancestor, without exporting it again.
+// the order of the regeneration its ancestor, without exporting it again.
 void note_entry_read(const std::string& full_library, const char* name, std::int32_t type,
                      std::string_view source, bool utf16);
 

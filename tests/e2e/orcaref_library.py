@@ -53,6 +53,15 @@ def library_listing(path):
     """(type name, name bytes, compiled) of every entry of the library file at
     `path`, binary parts included, in its directory order (name without
     regard to case, then type); None when the file is not such a library."""
+    contents = library_contents(path)
+    if contents is None:
+        return None
+    return [(type_name, name, compiled) for type_name, name, compiled, _ in contents]
+
+
+def library_contents(path):
+    """library_listing with each entry's stored source bytes behind its
+    compiled flag: (type name, name bytes, compiled, source bytes)."""
     with open(path, "rb") as f:
         data = f.read()
     if not data.startswith(MAGIC):
@@ -65,8 +74,8 @@ def library_listing(path):
             break  # a torn tail, as the library itself ignores it
         position += 8 + length
         _apply_record(payload, entries)
-    return [(ENTRY_TYPES[type_], name, compiled)
-            for (_, type_), (name, compiled) in sorted(entries.items())]
+    return [(ENTRY_TYPES[type_], name, compiled, source)
+            for (_, type_), (name, compiled, source) in sorted(entries.items())]
 
 
 def _name_at(payload, at):
@@ -78,10 +87,13 @@ def _apply_record(payload, entries):
     kind = payload[0]
     if kind == PUT_ENTRY:
         name = _name_at(payload, 7)
-        entries[(name.lower(), payload[1])] = (name, payload[2])
+        comment_at = 7 + 4 + len(name)
+        source = _name_at(payload, comment_at + 4 + len(_name_at(payload, comment_at)))
+        entries[(name.lower(), payload[1])] = (name, payload[2], source)
     elif kind == DELETE_ENTRY:
         entries.pop((_name_at(payload, 2).lower(), payload[1]), None)
     elif kind == SET_COMPILED:
         key = (_name_at(payload, 3).lower(), payload[1])
         if key in entries:
-            entries[key] = (entries[key][0], payload[2])
+            name, _, source = entries[key]
+            entries[key] = (name, payload[2], source)

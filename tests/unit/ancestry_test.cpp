@@ -90,4 +90,26 @@ TEST(Ancestry, OrdersEachObjectAfterItsAncestor) {
     for (const OrderCase& c : cases) EXPECT_EQ(ancestry_order(c.objects), c.order) << c.what;
 }
 
+TEST(Ancestry, OrdersEachEntryAfterEveryEntryBearingItsAncestorsName) {
+    const std::vector<OrderCase> cases = {
+        {"empty", {}, {}},
+        {"a chain listed backwards", {{"c", "b"}, {"b", "a"}, {"a", "window"}}, {2, 1, 0}},
+        {"names compared without regard to letter case", {{"A", "B"}, {"b", ""}}, {1, 0}},
+        {"a name two entries bear: after both of them",
+         {{"u", "dup"}, {"dup", ""}, {"DUP", ""}},
+         {1, 2, 0}},
+        {"an entry is not its own ancestor", {{"s", "s"}, {"t", ""}}, {0, 1}},
+        {"a cycle's earliest entry first, not the earlier entry that descends from it",
+         {{"d", "b"}, {"b", "a"}, {"a", "b"}},
+         {1, 0, 2}},
+        {"a cycle only once nothing else can go",
+         {{"x", "a"}, {"a", "b"}, {"b", "a"}, {"z", ""}},
+         {3, 1, 0, 2}},
+        {"siblings in listed order behind their ancestor",
+         {{"c2", "p"}, {"c1", "p"}, {"p", ""}, {"g", "c1"}},
+         {2, 0, 1, 3}},
+    };
+    for (const OrderCase& c : cases) EXPECT_EQ(ancestors_first_order(c.objects), c.order) << c.what;
+}
+
 }  // namespace
