@@ -8,27 +8,58 @@
 namespace orcaref {
 namespace {
 
-// Lower case, sorted, so a binary search answers.
+// Every class the vendor's books list, in any version, as a system object
+// type that a user class can inherit from. The classes of the vendor's
+// extension libraries are not here: a job against orcaref lists a library of
+// stand-ins for them. Lower case, sorted, so a binary search answers.
 // clang-format off
 constexpr std::string_view BUILTIN_CLASSES[] = {
-    "application", "checkbox", "commandbutton", "connection", "connectobject",
-    "contextinformation", "contextkeyword", "datastore",
-    "datawindow", "datawindowchild", "dragobject", "dropdownlistbox", "dropdownpicturelistbox",
-    "dynamicdescriptionarea", "dynamicstagingarea", "editmask", "error", "errorlogging",
-    "exception",
-    "function_object", "graph", "graphicobject", "groupbox", "hprogressbar", "hscrollbar",
-    "htrackbar", "inet", "internetresult", "line", "listbox", "listview", "mailsession",
-    "mdiclient", "menu", "message", "multilineedit", "nonvisualobject", "olecontrol",
-    "olecustomcontrol", "oleobject", "olestorage", "olestream", "oval", "picture",
-    "picturebutton", "picturehyperlink", "picturelistbox", "pipeline", "powerobject",
-    "radiobutton", "rectangle", "richtextedit", "roundrectangle", "runtimeerror", "service",
-    "singlelineedit", "statichyperlink", "statictext", "structure", "tab", "throwable",
-    "timing", "transaction", "transport", "treeview", "userobject", "vprogressbar",
-    "vscrollbar", "vtrackbar", "window",
+    "adoresultset", "animation", "application", "batchdataobjects", "checkbox", "coderobject",
+    "commandbutton", "compressorobject", "connection", "connectobject", "contextinformation",
+    "contextkeyword", "corbabadcontext", "corbabadinvorder", "corbabadoperation", "corbabadparam",
+    "corbabadtypecode", "corbacommfailure", "corbacurrent", "corbadataconversion", "corbafreemem",
+    "corbaimplimit", "corbainitialize", "corbainternal", "corbaintfrepos",
+    "corbainvalidtransaction", "corbainvflag", "corbainvident", "corbainvobjref", "corbamarshal",
+    "corbanoimplement", "corbanomemory", "corbanopermission", "corbanoresources", "corbanoresponse",
+    "corbaobjadapter", "corbaobject", "corbaobjectnotexist", "corbapersiststore",
+    "corbasystemexception", "corbatransactionrequired", "corbatransactionrolledback",
+    "corbatransient", "corbaunion", "corbaunknown", "corbauserexception", "cplusplus",
+    "crypterobject", "datastore", "datawindow", "datawindowchild", "datepicker",
+    "dividebyzeroerror", "dotnetassembly", "dotnetobject", "dragobject", "dropdownlistbox",
+    "dropdownpicturelistbox", "dwruntimeerror", "dynamicdescriptionarea", "dynamicstagingarea",
+    "editmask", "error", "errorlogging", "exception", "extractorobject", "function_object", "graph",
+    "graphicobject", "groupbox", "hprogressbar", "hscrollbar", "htrackbar", "httpclient", "inet",
+    "inkedit", "inkpicture", "internetresult", "jaguarorb", "jsongenerator", "jsonpackage",
+    "jsonparser", "line", "listbox", "listview", "mailsession", "mdiclient", "menu", "menucascade",
+    "message", "mimemessage", "mlsync", "mlsynchronization", "monthcalendar", "multilineedit",
+    "nonvisualobject", "nullobjecterror", "oauthclient", "oauthrequest", "olecontrol",
+    "olecustomcontrol", "oleobject", "oleruntimeerror", "olestorage", "olestream", "oletxnobject",
+    "oval", "pbxruntimeerror", "pdfaction", "pdfactionjavascript", "pdfactionnamed",
+    "pdfactionresetform", "pdfattachment", "pdfcolor", "pdfcontent", "pdfcontext",
+    "pdfdocextractor", "pdfdocument", "pdfdocumentproperties", "pdffont", "pdfformfield",
+    "pdfformfieldcheckbox", "pdfformfieldcombobox", "pdfformfieldgroup", "pdfformfieldlistbox",
+    "pdfformfieldpushbutton", "pdfformfieldradiobutton", "pdfformfieldradiobuttongroup",
+    "pdfformfieldtext", "pdfimage", "pdfimportcontent", "pdfinvisiblecontent", "pdfmodel",
+    "pdfmodelobject", "pdfmultilinetext", "pdfobject", "pdfpage", "pdfrichtext", "pdfsecurity",
+    "pdfsharedtext", "pdftableofcontents", "pdftableofcontentsitem", "pdftext", "pdftextblock",
+    "pdftextlayout", "pdfvisiblecontent", "pdfwatermark", "picture", "picturebutton",
+    "picturehyperlink", "picturelistbox", "pipeline", "powerobject", "powerserverlabel",
+    "powerserverresult", "profiling", "radiobutton", "rectangle", "remoteobject",
+    "resourceresponse", "restclient", "resultset", "resultsets", "ribbonapplicationbuttonitem",
+    "ribbonapplicationmenu", "ribbonbar", "ribboncategoryitem", "ribboncheckboxitem",
+    "ribboncomboboxitem", "ribbongroupitem", "ribbonlargebuttonitem", "ribbonmenu",
+    "ribbonmenuitem", "ribbonpanelitem", "ribbonsmallbuttonitem", "ribbontabbuttonitem",
+    "richtextedit", "roundrectangle", "runtimeerror", "service", "singlelineedit", "smtpclient",
+    "sslcallback", "sslserviceprovider", "statichyperlink", "statictext", "structure", "tab",
+    "tabbedbar", "throwable", "timing", "tokenrequest", "tokenresponse", "tracefile", "tracetree",
+    "transaction", "transactionserver", "transport", "treeview", "ulsync", "userobject",
+    "vprogressbar", "vscrollbar", "vtrackbar", "webbrowser", "window", "wsconnection",
 };
 // clang-format on
 
 static_assert(std::is_sorted(std::begin(BUILTIN_CLASSES), std::end(BUILTIN_CLASSES)));
+static_assert(std::adjacent_find(std::begin(BUILTIN_CLASSES), std::end(BUILTIN_CLASSES)) ==
+              std::end(BUILTIN_CLASSES));
 
 constexpr std::string_view BLANKS = " \t\r";
 
@@ -84,6 +115,8 @@ bool is_builtin_class(std::string_view name) {
     return std::binary_search(std::begin(BUILTIN_CLASSES), std::end(BUILTIN_CLASSES),
                               std::string_view(folded));
 }
+
+std::span<const std::string_view> builtin_classes() { return BUILTIN_CLASSES; }
 
 std::vector<AncestorUse> undefined_ancestors(
     const std::vector<AncestorUse>& uses, const std::function<bool(std::string_view)>& is_visible) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,8 @@ struct AncestorUse {
 // The ancestors a source names, each once (the first line that names it wins).
 std::vector<AncestorUse> ancestor_uses(std::string_view source);
 bool is_builtin_class(std::string_view name);
+// Lower case and sorted.
+std::span<const std::string_view> builtin_classes();
 
 // `is_visible` answers for an ancestor that is not built in.
 std::vector<AncestorUse> undefined_ancestors(

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "orcaref_testing.h"
 #include "platform/platform.h"
 
@@ -62,6 +64,25 @@ TEST(BuiltinClasses, AreKnownWhateverTheirCase) {
     }
     for (const char* name : {"w_main", "windows", "", "u_base"}) {
         EXPECT_FALSE(orcaref::is_builtin_class(name)) << name;
+    }
+}
+
+TEST(BuiltinClasses, HoldEverySystemClassAUserClassInheritsFrom) {
+    for (const char* name :
+         {"monthcalendar", "CoderObject", "DATEPICKER", "dotnetobject", "HttpClient", "restclient",
+          "RibbonBar", "webbrowser", "message", "pdfaction", "corbaunknown", "adoresultset"}) {
+        EXPECT_TRUE(orcaref::is_builtin_class(name)) << name;
+    }
+    // Those of the vendor's extension libraries get stand-ins, not a place here.
+    for (const char* name : {"pbdom_document", "soapconnection", "pbdom_object"}) {
+        EXPECT_FALSE(orcaref::is_builtin_class(name)) << name;
+    }
+    const auto classes = orcaref::builtin_classes();
+    EXPECT_EQ(classes.size(), 207u);
+    for (const std::string_view name : classes) {
+        std::string upper(name);
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(orcaref::is_builtin_class(upper)) << upper;
     }
 }
 
@@ -232,6 +253,17 @@ TEST_P(OutsideChanges, AreSeenAtTheNextCall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Compile, OutsideChanges, ::testing::ValuesIn(OUTSIDE_CHANGES));
+
+TEST_F(Compile, ObjectsOfTheNewerSystemClassesCompile) {
+    ASSERT_EQ(create("a.pbl"), 0);
+    for (const char* ancestor : {"monthcalendar", "coderobject", "datepicker", "dotnetobject",
+                                 "httpclient", "RestClient", "ribbonbar", "webbrowser"}) {
+        const std::string name = std::string("u_") + ancestor;
+        EXPECT_EQ(import("a.pbl", name, 6, window_source(name, ancestor)), 0) << ancestor;
+    }
+    EXPECT_EQ(import("a.pbl", "u_json", 6, window_source("u_json", "u_RestClient")), 0);
+    EXPECT_TRUE(compiled("a.pbl", "u_json", 6));
+}
 
 TEST_F(Compile, BinaryPartsAreNeverCompiled) {
     ASSERT_EQ(create("a.pbl"), 0);
