@@ -91,10 +91,10 @@ bool already_named(const std::vector<AncestorUse>& uses, std::string_view ancest
     });
 }
 
-}  // namespace
-
-std::vector<AncestorUse> ancestor_uses(std::string_view source) {
-    std::vector<AncestorUse> uses;
+// Hands `take` the ancestor of each `global type` line with its line number,
+// from the top, while it asks for more.
+template <typename Take>
+void for_each_declaration(std::string_view source, Take take) {
     std::uint32_t line_number = 0;
     std::size_t start = 0;
     while (start <= source.size()) {
@@ -102,12 +102,31 @@ std::vector<AncestorUse> ancestor_uses(std::string_view source) {
         std::size_t end = source.find('\n', start);
         if (end == std::string_view::npos) end = source.size();
         const std::string_view ancestor = declared_ancestor(source.substr(start, end - start));
-        if (!ancestor.empty() && !already_named(uses, ancestor)) {
-            uses.push_back(AncestorUse{std::string(ancestor), line_number});
-        }
+        if (!ancestor.empty() && !take(ancestor, line_number)) return;
         start = end + 1;
     }
+}
+
+}  // namespace
+
+std::vector<AncestorUse> ancestor_uses(std::string_view source) {
+    std::vector<AncestorUse> uses;
+    for_each_declaration(source, [&](std::string_view ancestor, std::uint32_t line_number) {
+        if (!already_named(uses, ancestor)) {
+            uses.push_back(AncestorUse{std::string(ancestor), line_number});
+        }
+        return true;
+    });
     return uses;
+}
+
+std::string_view first_ancestor(std::string_view source) {
+    std::string_view first;
+    for_each_declaration(source, [&](std::string_view ancestor, std::uint32_t) {
+        first = ancestor;
+        return false;
+    });
+    return first;
 }
 
 bool is_builtin_class(std::string_view name) {
@@ -129,14 +148,38 @@ std::vector<AncestorUse> undefined_ancestors(
     return undefined;
 }
 
+std::vector<std::string> inheritance_cycle(std::string_view entry, std::string_view ancestor,
+                                           const ParentOf& parent_of) {
+    std::vector<std::string> met{std::string(entry)};
+    std::string next(ancestor);
+    while (!next.empty() && !is_builtin_class(next)) {
+        const bool again = std::any_of(met.begin(), met.end(), [&](const std::string& name) {
+            return same_ignoring_case(name, next);
+        });
+        met.push_back(next);
+        if (again) return met;
+        next = parent_of(met.back());
+    }
+    return {};
+}
+
+std::string fault_text(const AncestorFault& fault) {
+    if (fault.cycle.empty()) return "undefined ancestor " + fault.use.ancestor;
+    std::string text = "inheritance cycle: " + fault.cycle.front();
+    for (std::size_t i = 1; i < fault.cycle.size(); ++i) text += " from " + fault.cycle[i];
+    return text;
+}
+
+// Each its own number, as a compiler numbers its messages.
 std::vector<CompileProblem> compile_problems(std::string_view entry_name,
-                                             const std::vector<AncestorUse>& undefined) {
+                                             const std::vector<AncestorFault>& faults) {
     std::vector<CompileProblem> problems;
-    for (const AncestorUse& use : undefined) {
+    for (const AncestorFault& fault : faults) {
+        const std::string number = fault.cycle.empty() ? "C0001" : "C0002";
         std::string text(entry_name);
-        text += "(" + std::to_string(use.line) + "): error C0001: undefined ancestor ";
-        text += use.ancestor;
-        problems.push_back(CompileProblem{std::move(text), use.line});
+        text += "(" + std::to_string(fault.use.line) + "): error " + number + ": ";
+        text += fault_text(fault);
+        problems.push_back(CompileProblem{number, std::move(text), fault.use.line});
     }
     return problems;
 }
@@ -144,8 +187,8 @@ std::vector<CompileProblem> compile_problems(std::string_view entry_name,
 void deliver_compile_problems(const std::vector<CompileProblem>& problems,
                               CompileCallback callback, void* user_data) {
     if (callback == nullptr) return;
-    const BoundaryText number = boundary_text("C0001");
     for (const CompileProblem& problem : problems) {
+        const BoundaryText number = boundary_text(problem.number);
         const BoundaryText text = boundary_text(problem.text);
         CompileMessageRecord message{};
         message.level = 1;
