@@ -63,26 +63,30 @@ static_assert(std::adjacent_find(std::begin(BUILTIN_CLASSES), std::end(BUILTIN_C
 
 constexpr std::string_view BLANKS = " \t\r";
 
-std::vector<std::string_view> words_of(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t position = line.find_first_not_of(BLANKS);
-    while (position != std::string_view::npos) {
-        const std::size_t end = line.find_first_of(BLANKS, position);
-        words.push_back(line.substr(position, end - position));
-        position = end == std::string_view::npos ? end : line.find_first_not_of(BLANKS, end);
+// The next word of `line` from `position`, which moves past it; empty at the
+// line's end.
+std::string_view next_word(std::string_view line, std::size_t& position) {
+    const std::size_t start = line.find_first_not_of(BLANKS, position);
+    if (start == std::string_view::npos) {
+        position = line.size();
+        return {};
     }
-    return words;
+    position = std::min(line.find_first_of(BLANKS, start), line.size());
+    return line.substr(start, position - start);
 }
 
 // The ancestor of a `global type NAME from ANCESTOR ...` line, or empty.
+// Word by word, so that the many lines of a source that are not such a line
+// cost a look at their first word.
 std::string_view declared_ancestor(std::string_view line) {
-    const std::vector<std::string_view> words = words_of(line);
-    if (words.size() < 5) return {};
-    if (!same_ignoring_case(words[0], "global") || !same_ignoring_case(words[1], "type") ||
-        !same_ignoring_case(words[3], "from")) {
+    std::size_t position = 0;
+    if (!same_ignoring_case(next_word(line, position), "global") ||
+        !same_ignoring_case(next_word(line, position), "type") ||
+        next_word(line, position).empty() ||
+        !same_ignoring_case(next_word(line, position), "from")) {
         return {};
     }
-    return words[4];
+    return next_word(line, position);
 }
 
 bool already_named(const std::vector<AncestorUse>& uses, std::string_view ancestor) {

@@ -28,9 +28,15 @@ bool take_class(const Library* library, std::string_view name, FoundClass& found
     return entry->compiled;
 }
 
-const Library* listed_image(Session& session, const NamedLibrary& listed) {
+// Looks for the class in the library at `place` in the list, and remembers
+// the place when the class is compiled there.
+bool take_listed_class(Session& session, std::size_t place, std::string_view name,
+                       const std::string& folded, FoundClass& found) {
     Outcome ignored;
-    return open_named_library(session, listed, ignored);
+    const Library* library = open_named_library(session, session.library_list[place], ignored);
+    if (!take_class(library, name, found)) return false;
+    session.class_homes[folded] = place;
+    return true;
 }
 
 // The entry a class named in a source of `own` stands for. The compile rule
@@ -40,25 +46,34 @@ const Library* listed_image(Session& session, const NamedLibrary& listed) {
 // simply defines nothing.
 //
 // A compiled entry ends the search, so the libraries are looked at lazily:
-// first those whose image already holds the class compiled (it is usually
-// still there), then the rest in list order until one has it. Only a class
-// compiled nowhere costs a look at every library of the list.
+// first the place in the list where the class was last found (a place of a
+// list set since names another library of the list, which is as good a
+// guess), then those whose image already holds the class compiled, then the
+// rest in list order until one has it. A climb asks for each class of a
+// chain, so a class found before costs one look, not a walk of the list; only
+// a class compiled nowhere costs a look at every library of the list.
 FoundClass find_class(Session& session, const Library& own, std::string_view name) {
     FoundClass found;
     if (take_class(&own, name, found)) return found;
-    std::vector<const NamedLibrary*> rest;
-    for (const NamedLibrary& listed : session.library_list) {
-        const auto image = session.libraries.find(listed.path);
+    const std::string folded = fold_case(name);
+    const auto home = session.class_homes.find(folded);
+    if (home != session.class_homes.end() && home->second < session.library_list.size() &&
+        take_listed_class(session, home->second, name, folded, found)) {
+        return found;
+    }
+    std::vector<std::size_t> rest;
+    for (std::size_t place = 0; place < session.library_list.size(); ++place) {
+        const auto image = session.libraries.find(session.library_list[place].path);
         const bool hinted = image != session.libraries.end() && image->second.loaded &&
                             has_compiled_entry(image->second, name);
         if (!hinted) {
-            rest.push_back(&listed);
-        } else if (take_class(listed_image(session, listed), name, found)) {
+            rest.push_back(place);
+        } else if (take_listed_class(session, place, name, folded, found)) {
             return found;
         }
     }
-    for (const NamedLibrary* listed : rest) {
-        if (take_class(listed_image(session, *listed), name, found)) return found;
+    for (const std::size_t place : rest) {
+        if (take_listed_class(session, place, name, folded, found)) return found;
     }
     return found;
 }

@@ -199,6 +199,25 @@ TEST_F(Compile, AncestorMustBeACompiledEntryOfTheLibraryOrTheList) {
     EXPECT_EQ(import("other.pbl", "w_4", 7, window_source("w_4", "u_other")), 0);
 }
 
+// The session remembers where in the list it found a class; a class that
+// has moved since, or a list set anew, must not mislead it.
+TEST_F(Compile, AnAncestorIsFoundWhereItIsNowNotWhereItWas) {
+    for (const char* library : {"a.pbl", "b.pbl", "c.pbl"}) ASSERT_EQ(create(library), 0);
+    ASSERT_EQ(set_list({"a.pbl", "b.pbl", "c.pbl"}), 0);
+    ASSERT_EQ(import("b.pbl", "u_base", 6, window_source("u_base", "userobject")), 0);
+    ASSERT_EQ(import("a.pbl", "w_1", 7, window_source("w_1", "u_base")), 0);
+
+    ASSERT_EQ(PBORCA_LibraryEntryDelete(session_, "b.pbl", "u_base", 6), 0);
+    EXPECT_EQ(PBORCA_CompileEntryRegenerate(session_, "a.pbl", "w_1", 7, nullptr, nullptr), -11);
+    ASSERT_EQ(import("c.pbl", "u_base", 6, window_source("u_base", "userobject")), 0);
+    EXPECT_EQ(PBORCA_CompileEntryRegenerate(session_, "a.pbl", "w_1", 7, nullptr, nullptr), 0);
+
+    ASSERT_EQ(set_list({"a.pbl", "b.pbl"}), 0);
+    EXPECT_EQ(PBORCA_CompileEntryRegenerate(session_, "a.pbl", "w_1", 7, nullptr, nullptr), -11);
+    ASSERT_EQ(set_list({"c.pbl", "a.pbl", "b.pbl"}), 0);
+    EXPECT_EQ(PBORCA_CompileEntryRegenerate(session_, "a.pbl", "w_1", 7, nullptr, nullptr), 0);
+}
+
 TEST_F(Compile, RegenerateFollowsTheAncestorsCurrentState) {
     ASSERT_EQ(create("a.pbl"), 0);
     ASSERT_EQ(import("a.pbl", "w_child", 7, window_source("w_child", "w_parent")), -11);
