@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,47 +14,98 @@
 namespace orcaref {
 namespace {
 
-// An ancestor outside the built-in classes must be a compiled entry of the
-// entry's own library or of a library of the session's list. A listed library
-// that has gone missing since the list was set simply defines nothing.
+struct FoundClass {
+    const Library* library = nullptr;
+    const Entry* entry = nullptr;
+};
+
+// True when the library holds the class compiled: the search is over.
+bool take_class(const Library* library, std::string_view name, FoundClass& found) {
+    if (library == nullptr) return false;
+    const Entry* entry = find_class_entry(*library, name);
+    if (entry == nullptr) return false;
+    if (entry->compiled || found.entry == nullptr) found = FoundClass{library, entry};
+    return entry->compiled;
+}
+
+// Looks for the class in the library at `place` in the list, and remembers
+// the place when the class is compiled there.
+bool take_listed_class(Session& session, std::size_t place, std::string_view name,
+                       const std::string& folded, FoundClass& found) {
+    Outcome ignored;
+    const Library* library = open_named_library(session, session.library_list[place], ignored);
+    if (!take_class(library, name, found)) return false;
+    session.class_homes[folded] = place;
+    return true;
+}
+
+// The entry a class named in a source of `own` stands for. The compile rule
+// binds a compiled entry of `own` or of a library of the session's list; where
+// there is none, the first uncompiled one met still has a parent for a climb
+// to follow. A listed library that has gone missing since the list was set
+// simply defines nothing.
 //
-// The answer needs only one library that has it, so the libraries are looked
-// at lazily: first those whose image already holds the ancestor compiled (it
-// is usually still there), then the rest in list order until one has it. Only
-// an ancestor found nowhere costs a look at every library of the list.
-bool visible_in_list(Session& session, std::string_view ancestor) {
-    std::vector<const NamedLibrary*> rest;
-    for (const NamedLibrary& listed : session.library_list) {
-        const auto image = session.libraries.find(listed.path);
+// A compiled entry ends the search, so the libraries are looked at lazily:
+// first the place in the list where the class was last found (a place of a
+// list set since names another library of the list, which is as good a
+// guess), then those whose image already holds the class compiled, then the
+// rest in list order until one has it. A climb asks for each class of a
+// chain, so a class found before costs one look, not a walk of the list; only
+// a class compiled nowhere costs a look at every library of the list.
+FoundClass find_class(Session& session, const Library& own, std::string_view name) {
+    FoundClass found;
+    if (take_class(&own, name, found)) return found;
+    const std::string folded = fold_case(name);
+    const auto home = session.class_homes.find(folded);
+    if (home != session.class_homes.end() && home->second < session.library_list.size() &&
+        take_listed_class(session, home->second, name, folded, found)) {
+        return found;
+    }
+    std::vector<std::size_t> rest;
+    for (std::size_t place = 0; place < session.library_list.size(); ++place) {
+        const auto image = session.libraries.find(session.library_list[place].path);
         const bool hinted = image != session.libraries.end() && image->second.loaded &&
-                            has_compiled_entry(image->second, ancestor);
+                            has_compiled_entry(image->second, name);
         if (!hinted) {
-            rest.push_back(&listed);
-            continue;
+            rest.push_back(place);
+        } else if (take_listed_class(session, place, name, folded, found)) {
+            return found;
         }
-        Outcome ignored;
-        const Library* library = open_named_library(session, listed, ignored);
-        if (library != nullptr && has_compiled_entry(*library, ancestor)) return true;
     }
-    for (const NamedLibrary* listed : rest) {
-        Outcome ignored;
-        const Library* library = open_named_library(session, *listed, ignored);
-        if (library != nullptr && has_compiled_entry(*library, ancestor)) return true;
+    for (const std::size_t place : rest) {
+        if (take_listed_class(session, place, name, folded, found)) return found;
     }
-    return false;
+    return found;
 }
 
-std::vector<AncestorUse> undefined_in_session(Session& session, const Library& own,
-                                              std::string_view source) {
-    return undefined_ancestors(ancestor_uses(source), [&](std::string_view ancestor) {
-        return has_compiled_entry(own, ancestor) || visible_in_list(session, ancestor);
-    });
+// An ancestor is defined when the first class of the climb is compiled; the
+// climb itself goes on through uncompiled classes too, so that a cycle is
+// named as such from each class on it, whichever was compiled last.
+std::vector<AncestorFault> faults_in_session(Session& session, const Library& own,
+                                             std::string_view entry_name, std::string_view source) {
+    std::vector<AncestorFault> faults;
+    for (AncestorUse& use : ancestor_uses(source)) {
+        if (is_builtin_class(use.ancestor)) continue;
+        const Library* place = &own;
+        std::optional<bool> defined;
+        std::vector<std::string> cycle =
+            inheritance_cycle(entry_name, use.ancestor, [&](std::string_view name) {
+                const FoundClass found = find_class(session, *place, name);
+                if (!defined) defined = found.entry != nullptr && found.entry->compiled;
+                if (found.entry == nullptr) return std::string();
+                place = found.library;
+                return std::string(first_ancestor(found.entry->source));
+            });
+        if (!cycle.empty() || !defined.value_or(false)) {
+            faults.push_back(AncestorFault{std::move(use), std::move(cycle)});
+        }
+    }
+    return faults;
 }
 
-Outcome compile_failure(std::string_view entry_name, const std::vector<AncestorUse>& undefined) {
+Outcome compile_failure(std::string_view entry_name, const std::vector<AncestorFault>& faults) {
     return failure(RESULT_COMPILE_ERROR, "entry " + quoted(entry_name) +
-                                             " does not compile: undefined ancestor " +
-                                             undefined.front().ancestor);
+                                             " does not compile: " + fault_text(faults.front()));
 }
 
 bool check_import_arguments(const char* entry_name, std::int32_t entry_type, const char* comment,
@@ -170,13 +223,39 @@ bool store_rebuild_flags(const std::vector<RebuildItem>& items, Outcome& outcome
     return true;
 }
 
+// No class on a cycle ever compiles in the passes, so each is reported by
+// the same climb as on import: up through the first ancestor of the entry of
+// each name, the first of the list where a name is several entries.
+std::map<std::string, const RebuildItem*> items_by_name(const std::vector<RebuildItem>& items) {
+    std::map<std::string, const RebuildItem*> by_name;
+    for (const RebuildItem& item : items) by_name.emplace(item.key.first, &item);
+    return by_name;
+}
+
+std::vector<AncestorFault> rebuild_faults(
+    const RebuildItem& item, const std::set<std::string>& compiled_names,
+    const std::map<std::string, const RebuildItem*>& by_name) {
+    const auto parent_of = [&](std::string_view name) {
+        const auto found = by_name.find(fold_case(name));
+        if (found == by_name.end() || found->second->uses.empty()) return std::string();
+        return found->second->uses.front().ancestor;
+    };
+    std::vector<AncestorFault> faults;
+    for (AncestorUse& use : undefined_in_rebuild(item, compiled_names)) {
+        std::vector<std::string> cycle = inheritance_cycle(item.name, use.ancestor, parent_of);
+        faults.push_back(AncestorFault{std::move(use), std::move(cycle)});
+    }
+    return faults;
+}
+
 std::vector<CompileProblem> rebuild_problems(const std::vector<RebuildItem>& items,
                                              const std::set<std::string>& compiled_names) {
+    const std::map<std::string, const RebuildItem*> by_name = items_by_name(items);
     std::vector<CompileProblem> problems;
     for (const RebuildItem& item : items) {
         if (item.compiled) continue;
-        const auto undefined = undefined_in_rebuild(item, compiled_names);
-        for (CompileProblem& problem : compile_problems(item.name, undefined)) {
+        const auto faults = rebuild_faults(item, compiled_names, by_name);
+        for (CompileProblem& problem : compile_problems(item.name, faults)) {
             problems.push_back(std::move(problem));
         }
     }
@@ -201,15 +280,15 @@ Outcome import_entry(Session& session, const char* library, const char* entry_na
     Library* image = open_library_to_write(session, library, outcome);
     if (image == nullptr) return outcome;
     Entry entry = entry_to_import(*image, entry_name, entry_type, comment, source, source_length);
-    std::vector<AncestorUse> undefined;
+    std::vector<AncestorFault> faults;
     if (entry_type != BINARY_PART_TYPE) {
-        undefined = undefined_in_session(session, *image, entry.source);
-        entry.compiled = undefined.empty();
+        faults = faults_in_session(session, *image, entry_name, entry.source);
+        entry.compiled = faults.empty();
     }
     if (store_entry(*image, entry) != RESULT_OK) return library_not_written(library);
-    if (undefined.empty()) return success();
-    deliver_compile_problems(compile_problems(entry_name, undefined), callback, user_data);
-    return compile_failure(entry_name, undefined);
+    if (faults.empty()) return success();
+    deliver_compile_problems(compile_problems(entry_name, faults), callback, user_data);
+    return compile_failure(entry_name, faults);
 }
 
 Outcome regenerate_entry(Session& session, const char* library, const char* entry_name,
@@ -224,14 +303,15 @@ Outcome regenerate_entry(Session& session, const char* library, const char* entr
     if (entry_type == BINARY_PART_TYPE) return success();
     const bool was_compiled = entry->compiled;
     const std::string source = entry->source;
-    const std::vector<AncestorUse> undefined = undefined_in_session(session, *image, source);
-    if (undefined.empty() != was_compiled &&
-        store_compiled_flag(*image, key, undefined.empty()) != RESULT_OK) {
+    const std::vector<AncestorFault> faults =
+        faults_in_session(session, *image, entry_name, source);
+    if (faults.empty() != was_compiled &&
+        store_compiled_flag(*image, key, faults.empty()) != RESULT_OK) {
         return library_not_written(library);
     }
-    if (undefined.empty()) return success();
-    deliver_compile_problems(compile_problems(entry_name, undefined), callback, user_data);
-    return compile_failure(entry_name, undefined);
+    if (faults.empty()) return success();
+    deliver_compile_problems(compile_problems(entry_name, faults), callback, user_data);
+    return compile_failure(entry_name, faults);
 }
 
 Outcome rebuild_application(Session& session, std::int32_t rebuild_type, CompileCallback callback,

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
+
 #include "orcaref_testing.h"
 #include "platform/platform.h"
 
@@ -45,6 +48,13 @@ TEST(AncestorUses, FindsTheWordAfterFromOnGlobalTypeLines) {
     }
 }
 
+TEST(FirstAncestor, IsTheFirstOfTheAncestorUses) {
+    for (const AncestorCase& example : ANCESTOR_CASES) {
+        EXPECT_EQ(orcaref::first_ancestor(example.source), example.ancestor) << example.source;
+    }
+    EXPECT_EQ(orcaref::first_ancestor("global type a from u_y\nglobal type a from u_x\n"), "u_y");
+}
+
 TEST(AncestorUses, NamesEachAncestorOnceAtItsFirstLine) {
     const auto uses = orcaref::ancestor_uses(
         "global type a from u_x\nglobal type b from U_X\nglobal type c from u_y\n");
@@ -62,6 +72,63 @@ TEST(BuiltinClasses, AreKnownWhateverTheirCase) {
     }
     for (const char* name : {"w_main", "windows", "", "u_base"}) {
         EXPECT_FALSE(orcaref::is_builtin_class(name)) << name;
+    }
+}
+
+TEST(BuiltinClasses, HoldEverySystemClassAUserClassInheritsFrom) {
+    for (const char* name :
+         {"monthcalendar", "CoderObject", "DATEPICKER", "dotnetobject", "HttpClient", "restclient",
+          "RibbonBar", "webbrowser", "message", "pdfaction", "corbaunknown", "adoresultset"}) {
+        EXPECT_TRUE(orcaref::is_builtin_class(name)) << name;
+    }
+    // Those of the vendor's extension libraries get stand-ins, not a place here.
+    for (const char* name : {"pbdom_document", "soapconnection", "pbdom_object"}) {
+        EXPECT_FALSE(orcaref::is_builtin_class(name)) << name;
+    }
+    const auto classes = orcaref::builtin_classes();
+    EXPECT_EQ(classes.size(), 207u);
+    for (const std::string_view name : classes) {
+        std::string upper(name);
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(orcaref::is_builtin_class(upper)) << upper;
+    }
+}
+
+// Classes and the parent each names; a class missing from the map is defined
+// nowhere.
+struct CycleCase {
+    const char* what;
+    std::map<std::string, std::string> parents;
+    const char* entry;
+    const char* ancestor;
+    std::vector<std::string> cycle;
+};
+
+const CycleCase CYCLE_CASES[] = {
+    {"two classes", {{"a", "b"}, {"b", "a"}}, "a", "b", {"a", "b", "a"}},
+    {"a class of its own", {}, "a", "A", {"a", "A"}},
+    {"above the entry", {{"a", "b"}, {"b", "a"}}, "e", "a", {"e", "a", "b", "a"}},
+    {"letter case", {{"b", "c"}, {"c", "A"}}, "a", "B", {"a", "B", "c", "A"}},
+    {"a chain to a built-in class", {{"b", "c"}, {"c", "NonVisualObject"}}, "a", "b", {}},
+    {"a chain to an undefined class", {{"b", "c"}}, "a", "b", {}},
+    {"a built-in ancestor", {{"window", "a"}}, "a", "window", {}},
+};
+
+TEST(InheritanceCycle, NamesTheClassesUpToTheFirstMetTwice) {
+    for (const CycleCase& example : CYCLE_CASES) {
+        int steps = 0;
+        const auto cycle =
+            orcaref::inheritance_cycle(example.entry, example.ancestor, [&](std::string_view name) {
+                ++steps;
+                std::string folded(name);
+                for (char& c : folded) {
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                }
+                const auto parent = example.parents.find(folded);
+                return parent == example.parents.end() ? std::string() : parent->second;
+            });
+        EXPECT_EQ(cycle, example.cycle) << example.what;
+        EXPECT_LE(steps, 3) << example.what;
     }
 }
 
@@ -130,6 +197,25 @@ TEST_F(Compile, AncestorMustBeACompiledEntryOfTheLibraryOrTheList) {
     EXPECT_EQ(import("a.pbl", "w_1", 7, window_source("w_1", "U_BASE")), 0);
     EXPECT_EQ(import("a.pbl", "w_3", 7, window_source("w_3", "u_other")), -11);
     EXPECT_EQ(import("other.pbl", "w_4", 7, window_source("w_4", "u_other")), 0);
+}
+
+// The session remembers where in the list it found a class; a class that
+// has moved since, or a list set anew, must not mislead it.
+TEST_F(Compile, AnAncestorIsFoundWhereItIsNowNotWhereItWas) {
+    for (const char* library : {"a.pbl", "b.pbl", "c.pbl"}) ASSERT_EQ(create(library), 0);
+    ASSERT_EQ(set_list({"a.pbl", "b.pbl", "c.pbl"}), 0);
+    ASSERT_EQ(import("b.pbl", "u_base", 6, window_source("u_base", "userobject")), 0);
+    ASSERT_EQ(import("a.pbl", "w_1", 7, window_source("w_1", "u_base")), 0);
+
+    ASSERT_EQ(PBORCA_LibraryEntryDelete(session_, "b.pbl", "u_base", 6), 0);
+    EXPECT_EQ(PBORCA_CompileEntryRegenerate(session_, "a.pbl", "w_1", 7, nullptr, nullptr), -11);
+    ASSERT_EQ(import("c.pbl", "u_base", 6, window_source("u_base", "userobject")), 0);
+    EXPECT_EQ(PBORCA_CompileEntryRegenerate(session_, "a.pbl", "w_1", 7, nullptr, nullptr), 0);
+
+    ASSERT_EQ(set_list({"a.pbl", "b.pbl"}), 0);
+    EXPECT_EQ(PBORCA_CompileEntryRegenerate(session_, "a.pbl", "w_1", 7, nullptr, nullptr), -11);
+    ASSERT_EQ(set_list({"c.pbl", "a.pbl", "b.pbl"}), 0);
+    EXPECT_EQ(PBORCA_CompileEntryRegenerate(session_, "a.pbl", "w_1", 7, nullptr, nullptr), 0);
 }
 
 TEST_F(Compile, RegenerateFollowsTheAncestorsCurrentState) {
@@ -233,6 +319,73 @@ TEST_P(OutsideChanges, AreSeenAtTheNextCall) {
 
 INSTANTIATE_TEST_SUITE_P(Compile, OutsideChanges, ::testing::ValuesIn(OUTSIDE_CHANGES));
 
+TEST_F(Compile, ObjectsOfTheNewerSystemClassesCompile) {
+    ASSERT_EQ(create("a.pbl"), 0);
+    for (const char* ancestor : {"monthcalendar", "coderobject", "datepicker", "dotnetobject",
+                                 "httpclient", "RestClient", "ribbonbar", "webbrowser"}) {
+        const std::string name = std::string("u_") + ancestor;
+        EXPECT_EQ(import("a.pbl", name, 6, window_source(name, ancestor)), 0) << ancestor;
+    }
+    EXPECT_EQ(import("a.pbl", "u_json", 6, window_source("u_json", "u_RestClient")), 0);
+    EXPECT_TRUE(compiled("a.pbl", "u_json", 6));
+}
+
+// With `a` built from nonvisualobject and `b` from `a`, `a` imported again
+// as from `b` finds `b` compiled from before: the climb refuses it, and `b`
+// too when it is compiled again.
+TEST_F(Compile, AClassWhoseAncestryLeadsBackToItselfIsRefused) {
+    ASSERT_EQ(create("a.pbl"), 0);
+    ASSERT_EQ(create("b.pbl"), 0);
+    ASSERT_EQ(set_list({"a.pbl", "b.pbl"}), 0);
+    ASSERT_EQ(import("a.pbl", "a", 6, window_source("a", "nonvisualobject")), 0);
+    ASSERT_EQ(import("b.pbl", "b", 6, window_source("b", "a")), 0);
+
+    const std::string source = "forward\r\n" + window_source("a", "b");
+    CallbackSeen seen;
+    EXPECT_EQ(
+        PBORCA_CompileEntryImport(session_, "a.pbl", "a", 6, nullptr, source.c_str(),
+                                  static_cast<std::int32_t>(source.size()), record_message, &seen),
+        -11);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.number, "C0002");
+    EXPECT_EQ(seen.text, "a(2): error C0002: inheritance cycle: a from b from a");
+    EXPECT_EQ(seen.line, 2u);
+    EXPECT_EQ(error_text(), "entry \"a\" does not compile: inheritance cycle: a from b from a");
+    EXPECT_FALSE(compiled("a.pbl", "a", 6));
+
+    std::vector<Message> messages;
+    EXPECT_EQ(PBORCA_CompileEntryRegenerate(session_, "b.pbl", "B", 6, collect_messages, &messages),
+              -11);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "B(1): error C0002: inheritance cycle: B from a from b");
+    EXPECT_FALSE(compiled("b.pbl", "b", 6));
+    EXPECT_EQ(PBORCA_CompileEntryRegenerate(session_, "a.pbl", "a", 6, nullptr, nullptr), -11);
+
+    // A class above the cycle is refused by it; one beside it is not.
+    messages.clear();
+    EXPECT_EQ(import("a.pbl", "e", 6, window_source("e", "a"), &messages), -11);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "e(1): error C0002: inheritance cycle: e from a from b from a");
+    EXPECT_EQ(import("a.pbl", "u_ok", 6, window_source("u_ok", "userobject")), 0);
+
+    // Mended, both compile again.
+    EXPECT_EQ(import("a.pbl", "a", 6, window_source("a", "nonvisualobject")), 0);
+    EXPECT_EQ(PBORCA_CompileEntryRegenerate(session_, "b.pbl", "b", 6, nullptr, nullptr), 0);
+}
+
+TEST_F(Compile, AClassOfItsOwnAncestryIsRefused) {
+    ASSERT_EQ(create("a.pbl"), 0);
+    std::vector<Message> messages;
+    EXPECT_EQ(
+        import("a.pbl", "u_self", 6,
+               window_source("u_self", "u_base") + window_source("u_self", "U_SELF"), &messages),
+        -11);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].text, "u_self(1): error C0001: undefined ancestor u_base");
+    EXPECT_EQ(messages[1].text, "u_self(3): error C0002: inheritance cycle: u_self from U_SELF");
+    EXPECT_EQ(error_text(), "entry \"u_self\" does not compile: undefined ancestor u_base");
+}
+
 TEST_F(Compile, BinaryPartsAreNeverCompiled) {
     ASSERT_EQ(create("a.pbl"), 0);
     EXPECT_EQ(import("a.pbl", "w_x", 11, window_source("w_x", "w_nowhere")), 0);
@@ -290,6 +443,25 @@ TEST_F(Rebuild, ClearsTheFlagOfEntriesThatNoLongerCompile) {
     ASSERT_EQ(PBORCA_LibraryEntryDelete(session_, "b.pbl", "u_1", 6), 0);
     EXPECT_EQ(PBORCA_ApplicationRebuild(session_, 1, nullptr, nullptr), -11);
     EXPECT_FALSE(compiled("a.pbl", "w_4", 7));
+}
+
+TEST_F(Rebuild, NamesEachCycleFromEveryClassItHolds) {
+    ASSERT_EQ(import("b.pbl", "u_1", 6, window_source("u_1", "u_2")), -11);
+    ASSERT_EQ(import("a.pbl", "u_self", 6, window_source("u_self", "u_self")), -11);
+    ASSERT_EQ(set_list({"a.pbl", "b.pbl"}), 0);
+    std::vector<Message> messages;
+    EXPECT_EQ(PBORCA_ApplicationRebuild(session_, 0, collect_messages, &messages), -11);
+    std::vector<std::string> texts;
+    for (const Message& message : messages) texts.push_back(message.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "u_2(1): error C0002: inheritance cycle: u_2 from u_1 from u_2",
+                         "u_self(1): error C0002: inheritance cycle: u_self from u_self",
+                         "w_4(1): error C0002: inheritance cycle: w_4 from w_3 from u_2 from u_1 "
+                         "from u_2",
+                         "u_1(1): error C0002: inheritance cycle: u_1 from u_2 from u_1",
+                         "w_3(1): error C0002: inheritance cycle: w_3 from u_2 from u_1 from u_2",
+                     }));
+    EXPECT_FALSE(compiled("b.pbl", "u_1", 6));
 }
 
 TEST_F(Rebuild, AnEmptyListIsNoList) {

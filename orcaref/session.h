@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "orca/orca_api.h"
@@ -32,6 +33,9 @@ struct Session {
     std::optional<ExeInfoTexts> exe_info;
     std::map<std::string, Library> libraries;  // by resolved path; entries never erased
     std::uint64_t call_number = 0;             // of the export call running, from 1
+    // Where in the list the compile rule last found each class compiled, by
+    // folded name: the first library to look at for it next time.
+    std::unordered_map<std::string, std::size_t> class_homes;
 };
 
 OrcaHandle open_session();

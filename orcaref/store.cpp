@@ -559,6 +559,18 @@ bool has_compiled_entry(const Library& library, std::string_view name) {
     return false;
 }
 
+const Entry* find_class_entry(const Library& library, std::string_view name) {
+    const std::string folded = fold_case(name);
+    const Entry* uncompiled = nullptr;
+    for (auto position = library.entries.lower_bound({folded, 0});
+         position != library.entries.end() && position->first.first == folded; ++position) {
+        if (position->first.second == BINARY_PART_TYPE) continue;
+        if (position->second.compiled) return &position->second;
+        if (uncompiled == nullptr) uncompiled = &position->second;
+    }
+    return uncompiled;
+}
+
 bool has_entry_named(const Library& library, std::string_view name) {
     const std::string folded = fold_case(name);
     const auto position = library.entries.lower_bound({folded, 0});

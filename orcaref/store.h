@@ -82,6 +82,9 @@ bool compact_library(Library& library);
 const Entry* find_entry(const Library& library, const EntryKey& key);
 // Any entry of that name but a binary part, compiled.
 bool has_compiled_entry(const Library& library, std::string_view name);
+// The entry a class of that name stands for: a compiled one of any type but a
+// binary part, else the first uncompiled one; null when there is none.
+const Entry* find_class_entry(const Library& library, std::string_view name);
 bool has_entry_named(const Library& library, std::string_view name);
 
 }  // namespace orcaref
