@@ -25,6 +25,10 @@ using EntryKey = std::pair<std::string, std::int32_t>;  // folded name, type
 struct LibraryChanges {
     std::string pending_path;  // beside the library as it is found
     std::set<EntryKey> changed;
+    // The pending file ends in a line not whole (a run stopped while
+    // writing it, or a write that failed): a line appended to it would be
+    // joined to that part, so the next line is written with the file whole.
+    bool torn = false;
     std::map<EntryKey, ReadSource> read;
 };
 
@@ -52,39 +56,89 @@ std::int32_t type_named(std::string_view name) {
     return -1;
 }
 
-// A line that names no known type is left out: the file is tarvik's own.
-// A line may end in CR LF, as a copy made as text on Windows has it.
-void read_pending_file(const std::string& path, std::set<EntryKey>& changed) {
-    std::FILE* file = platform::open_file(path.c_str(), "rb");
-    if (file == nullptr) return;
-    std::string text;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        text.append(buffer, got);
-    std::fclose(file);
+// One "TYPE NAME" line a change, in the order they were made. A line that
+// names no known type is left out: the file is tarvik's own. A line may end
+// in CR LF, as a copy made as text on Windows has it. A last line without
+// its line end is what a run stopped while writing it left of a line: the
+// change it was to name was never made. False when there is one.
+bool read_pending_lines(std::string_view text, std::set<EntryKey>& changed) {
     std::string_view rest = text;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
+    for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos;) {
         std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        rest.remove_prefix(end + 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const std::size_t blank = line.find(' ');
         if (blank == std::string_view::npos) continue;
         const std::int32_t type = type_named(line.substr(0, blank));
         if (type >= 0) changed.insert(key_of(line.substr(blank + 1), type));
     }
+    return rest.empty();
+}
+
+void read_pending_file(LibraryChanges& changes) {
+    std::FILE* file = platform::open_file(changes.pending_path.c_str(), "rb");
+    if (file == nullptr) return;
+    std::string text;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, got);
+    std::fclose(file);
+    changes.torn = !read_pending_lines(text, changes.changed);
 }
 
 LibraryChanges& changes_of(const std::string& full_library) {
     LibraryChanges& changes = run_changes[identity_of(full_library)];
     if (changes.pending_path.empty()) {
         changes.pending_path = pending_file_of(platform::found_path(full_library.c_str()));
-        read_pending_file(changes.pending_path, changes.changed);
+        read_pending_file(changes);
     }
     return changes;
 }
 
+// The pending file appended to last, kept open for the next line: an import
+// changes its library's entries one after another. One at a time, so that
+// a list of many libraries never holds more streams open than the C runtime
+// allows (512 on Windows).
+struct OpenPendingFile {
+    std::string path;
+    std::FILE* stream = nullptr;
+
+    OpenPendingFile() = default;
+    OpenPendingFile(const OpenPendingFile&) = delete;
+    OpenPendingFile& operator=(const OpenPendingFile&) = delete;
+    ~OpenPendingFile() {
+        if (stream != nullptr) std::fclose(stream);
+    }
+};
+OpenPendingFile open_pending;
+
+// Before the file is replaced or removed: Windows does neither to a file
+// held open.
+void close_pending_file() {
+    if (open_pending.stream != nullptr) std::fclose(open_pending.stream);
+    open_pending.stream = nullptr;
+    open_pending.path.clear();
+}
+
+// The line goes to the system before the change it names is made, as the
+// whole file did when it was written aside and renamed for each line.
+bool append_pending_line(const std::string& path, const EntryKey& key) {
+    if (open_pending.path != path) {
+        close_pending_file();
+        open_pending.stream = platform::open_file(path.c_str(), "ab");
+        if (open_pending.stream == nullptr) return false;
+        open_pending.path = path;
+    }
+    const bool written = std::fprintf(open_pending.stream, "%s %s\n", entry_type_name(key.second),
+                                      key.first.c_str()) > 0 &&
+                         std::fflush(open_pending.stream) == 0;
+    if (!written) close_pending_file();
+    return written;
+}
+
+// Whole, in place of what is there: the file ends in a line not whole.
 bool write_pending_file(const std::string& path, const std::set<EntryKey>& changed) {
+    close_pending_file();
     AsideFile file;
     if (!open_aside(file, path)) return false;
     bool written = true;
@@ -92,6 +146,15 @@ bool write_pending_file(const std::string& path, const std::set<EntryKey>& chang
         written = std::fprintf(file.stream, "%s %s\n", entry_type_name(type), name.c_str()) > 0 &&
                   written;
     return finish_aside(file, written);
+}
+
+// A line that may be only a part of one (the last) makes the next write
+// one of the whole file.
+bool record_change(LibraryChanges& changes, const EntryKey& key) {
+    const bool written = changes.torn ? write_pending_file(changes.pending_path, changes.changed)
+                                      : append_pending_line(changes.pending_path, key);
+    changes.torn = !written;
+    return written;
 }
 
 // A source is mostly ASCII, which is the same in UTF-8: those units are
@@ -155,8 +218,9 @@ void note_entry_read(const std::string& full_library, const char* name, std::int
 
 bool note_entry_changing(const std::string& full_library, const char* name, std::int32_t type) {
     LibraryChanges& changes = changes_of(full_library);
-    if (!changes.changed.insert(key_of(name, type)).second) return true;
-    if (write_pending_file(changes.pending_path, changes.changed)) return true;
+    const EntryKey key = key_of(name, type);
+    if (!changes.changed.insert(key).second) return true;
+    if (record_change(changes, key)) return true;
     fail("can't write \"%s\"\n", changes.pending_path.c_str());
     return false;
 }
@@ -188,7 +252,9 @@ std::vector<ChangedEntry> changed_elsewhere(const std::vector<std::string>& full
 
 void forget_changes(const std::string& full_library) {
     LibraryChanges& changes = changes_of(full_library);
-    if (changes.changed.empty()) return;
+    if (changes.changed.empty() && !changes.torn) return;
     changes.changed.clear();
+    changes.torn = false;
+    if (open_pending.path == changes.pending_path) close_pending_file();
     platform::delete_file(changes.pending_path.c_str());
 }
