@@ -146,6 +146,28 @@ TEST(RunChanges, AWideSourceGivesTheWordsOfItsText) {
     EXPECT_FALSE(read->readable);
 }
 
+// ASCII is copied four units at a time: a unit beyond it at any place of
+// such a block, at the end of the source, or an odd last byte.
+TEST(RunChanges, AWideSourceIsReadWhereverItsUnitsBeyondAsciiFall) {
+    const std::string library = "/nowhere/run_changes_blocks.pbl";
+    for (std::size_t padding = 0; padding < 8; ++padding) {
+        const std::u16string ancestor = std::u16string(padding, u'a') + u"\u00e9";
+        for (const std::u16string& end : {std::u16string(u"\r\nend type\r\n"), std::u16string()}) {
+            SCOPED_TRACE(testing::Message() << padding << (end.empty() ? " at the end" : ""));
+            note_entry_read(library, "u_blocks", 6,
+                            utf16le(u"global type u_blocks from " + ancestor + end), true);
+            const ReadSource* read = source_read_in_run(library, "u_blocks", 6);
+            ASSERT_NE(read, nullptr);
+            EXPECT_TRUE(read->readable);
+            EXPECT_EQ(read->ancestry.ancestor, std::string(padding, 'a') + "\xc3\xa9");
+        }
+    }
+    note_entry_read(library, "u_odd", 6, utf16le(u"global type u_odd") + "g", true);
+    const ReadSource* read = source_read_in_run(library, "u_odd", 6);
+    ASSERT_NE(read, nullptr);
+    EXPECT_FALSE(read->readable);
+}
+
 }  // namespace
 
 namespace {
