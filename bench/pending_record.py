@@ -11,7 +11,7 @@ as the import wrote it, one line per object.
   time      processor time (user and system of tarvik with orcaref in it,
             from wait4), the best of --repeat runs, and the wall time of
             that run; a machine busy with other work moves the processor
-            time less
+            time less. The runs with and without affected take turns.
   record    one more run with affected under strace (unless --no-strace):
             the renames onto the record's name and the bytes written to the
             record and to the temporary files written aside for it, against
@@ -24,7 +24,7 @@ affected at twice the objects over affected at --objects (linear would be
 
 Usage:
   bench/pending_record.py --tarvik build/bin/tarvik --orca build/bin/liborcaref.so \\
-      [--objects 6000] [--repeat 3] [--no-strace] [--launcher CMD]
+      [--objects 6000] [--repeat 5] [--no-strace] [--launcher CMD]
 """
 
 import argparse
@@ -104,9 +104,14 @@ def run(args, folder, affected, launcher=()):
     return wall, usage.ru_utime + usage.ru_stime
 
 
-def best(args, folder, affected):
-    runs = [run(args, folder, affected) for _ in range(args.repeat)]
-    return min(runs, key=lambda r: r[1])
+def best(args, folder):
+    """The best run of each kind, the two kinds taken in turn so that a
+    change in the machine's load falls on both."""
+    runs = {False: [], True: []}
+    for _ in range(args.repeat):
+        for affected in (False, True):
+            runs[affected].append(run(args, folder, affected))
+    return {affected: min(r, key=lambda t: t[1]) for affected, r in runs.items()}
 
 
 def record_traffic(args, folder):
@@ -135,7 +140,7 @@ def main():
     parser.add_argument("--orca", required=True)
     parser.add_argument("--launcher", default="")
     parser.add_argument("--objects", type=int, default=6000)
-    parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--no-strace", action="store_true")
     args = parser.parse_args()
     if not args.no_strace and not shutil.which("strace"):
@@ -147,8 +152,7 @@ def main():
         for objects in (args.objects, 2 * args.objects):
             folder = os.path.join(scratch, str(objects))
             lay_out(folder, objects)
-            for affected in (False, True):
-                wall, cpu = best(args, folder, affected)
+            for affected, (wall, cpu) in sorted(best(args, folder).items()):
                 times[objects, affected] = cpu
                 print("%6d objects, %-8s: %6.2f s wall, %6.2f s processor" % (
                     objects, "affected" if affected else "plain", wall, cpu))

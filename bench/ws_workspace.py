@@ -40,7 +40,8 @@ Each figure is a whole run of tarvik against orcaref (--orca), the best of
                 listings the unchanged import reads its entries' spellings
                 from (one per library is enough)
 
-With --listings only the build (once) and the listings are made.
+With --listings only the build (once), the listings and the changed
+import's times in either order are made.
 
 The workspace is made in a scratch directory; the corpus is read where it
 lies. Usage:
@@ -265,6 +266,11 @@ def main():
             folders, _ = lay_out(args, corpus, root, args.copies)
             timed(args, root, ws.build_lines(), CI_OPTIONS)
             report_listings(folders, listings(args, root))
+            for order in ("listed", "ancestry"):
+                print("changed import, %s order: %.2f s wall, %.2f s processor" % (
+                    (order,) + best(args, root, ws.build_lines(regenerate=False),
+                                    ["TARVIK_ORDER=" + order, "TARVIK_IMPORT=changed"],
+                                    fresh=False)))
         return 0
     print("load average before: %.1f" % load())
     with tempfile.TemporaryDirectory(prefix="tarvik_ws_small_") as root:
