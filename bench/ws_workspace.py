@@ -35,11 +35,18 @@ Each figure is a whole run of tarvik against orcaref (--orca), the best of
                 from library to library, costs orcaref
   --check       tarvik --check of the build script, against the build
                 (at most a tenth)
+  listings      the changed import's PBORCA_LibraryDirectory calls in
+                either order, counted in one run with orcaref's trace: the
+                listings the unchanged import reads its entries' spellings
+                from (one per library is enough)
+
+With --listings only the build (once), the listings and the changed
+import's times in either order are made.
 
 The workspace is made in a scratch directory; the corpus is read where it
 lies. Usage:
   bench/ws_workspace.py --tarvik build/bin/tarvik --orca build/bin/liborcaref_wide.so --wide \\
-      [--copies 20] [--repeat 3] [--corpus DIR]
+      [--copies 20] [--repeat 3] [--corpus DIR] [--listings]
 
 Without the corpus the script says so and exits with 77.
 """
@@ -105,7 +112,7 @@ def fresh_libraries(root):
                 os.remove(os.path.join(folder, name))
 
 
-def timed(args, root, lines, options, check=False, failing=False):
+def timed(args, root, lines, options, check=False, failing=False, trace=None):
     """Runs (or checks) the script; gives its wall and processor time. The
     run must end in OK, or in FAIL when `failing`."""
     with open(os.path.join(root, "build.tvk"), "w", newline="\r\n") as f:
@@ -113,6 +120,8 @@ def timed(args, root, lines, options, check=False, failing=False):
     env = {k: v for k, v in os.environ.items()
            if not k.startswith("TARVIK_") and k != "ORCAREF_TRACE"}
     env.update(ORCA=os.path.abspath(args.orca), LANG="C")
+    if trace:
+        env["ORCAREF_TRACE"] = trace
     argv = shlex.split(args.launcher) + [os.path.abspath(args.tarvik)] + \
         (["--check"] if check else []) + ["-D" + o for o in options] + ["build.tvk"]
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
@@ -164,6 +173,27 @@ def gathering(args, root):
                  for i in (0, 1))
 
 
+def listings(args, root):
+    """The changed import's directory listings in each order, over the
+    libraries a build left."""
+    counted = {}
+    trace = os.path.join(root, "listings.trace")
+    for order in ("listed", "ancestry"):
+        if os.path.exists(trace):
+            os.remove(trace)
+        timed(args, root, ws.build_lines(regenerate=False),
+              ["TARVIK_ORDER=" + order, "TARVIK_IMPORT=changed"], trace=trace)
+        with open(trace, "rb") as f:
+            counted[order] = sum(line.startswith(b"PBORCA_LibraryDirectory(") for line in f)
+    os.remove(trace)
+    return counted
+
+
+def report_listings(folders, counted):
+    print("changed import, directory listings of %d libraries: ancestry %d, listed %d" % (
+        folders, counted["ancestry"], counted["listed"]))
+
+
 def measure_full(args, corpus, root):
     folders, objects, build = measure_build(args, corpus, root, args.copies)
     gathered = gathering(args, root)
@@ -174,7 +204,8 @@ def measure_full(args, corpus, root):
                            ["TARVIK_ORDER=" + order, "TARVIK_IMPORT=changed"], fresh=False)
                for order in ("listed", "ancestry")}
     return {"folders": folders, "objects": objects, "build": build, "check": check,
-            "import": imported, "changed": changed, "gathering": gathered}
+            "import": imported, "changed": changed, "gathering": gathered,
+            "listings": listings(args, root)}
 
 
 def load():
@@ -208,6 +239,7 @@ def report(small, full):
     print("--check: %.2f s wall, %.2f s processor, against the build: %.3f wall, %.3f "
           "processor" % (full["check"] + (full["check"][0] / full["build"][0],
                                           full["check"][1] / full["build"][1])))
+    report_listings(full["folders"], full["listings"])
 
 
 def main():
@@ -222,11 +254,24 @@ def main():
     parser.add_argument("--corpus", default=default_corpus())
     parser.add_argument("--pbd", default=ws.VENDOR_PBD,
                         help="the vendor-style PBD ending the list ('' for none)")
+    parser.add_argument("--listings", action="store_true",
+                        help="only the build, once, and the changed import's listings")
     args = parser.parse_args()
     corpus = application_folder(os.path.abspath(args.corpus))
     if corpus is None:
         print("ws_workspace: skipped, no %s in %s" % (TARGET, os.path.abspath(args.corpus)))
         return SKIPPED
+    if args.listings:
+        with tempfile.TemporaryDirectory(prefix="tarvik_ws_listings_") as root:
+            folders, _ = lay_out(args, corpus, root, args.copies)
+            timed(args, root, ws.build_lines(), CI_OPTIONS)
+            report_listings(folders, listings(args, root))
+            for order in ("listed", "ancestry"):
+                print("changed import, %s order: %.2f s wall, %.2f s processor" % (
+                    (order,) + best(args, root, ws.build_lines(regenerate=False),
+                                    ["TARVIK_ORDER=" + order, "TARVIK_IMPORT=changed"],
+                                    fresh=False)))
+        return 0
     print("load average before: %.1f" % load())
     with tempfile.TemporaryDirectory(prefix="tarvik_ws_small_") as root:
         small = measure_build(args, corpus, root, max(1, args.copies // 10))

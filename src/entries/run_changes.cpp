@@ -1,6 +1,7 @@
 #include "entries/run_changes.h"
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <utility>
@@ -24,6 +25,10 @@ using EntryKey = std::pair<std::string, std::int32_t>;  // folded name, type
 struct LibraryChanges {
     std::string pending_path;  // beside the library as it is found
     std::set<EntryKey> changed;
+    // The pending file ends in a line not whole (a run stopped while
+    // writing it, or a write that failed): a line appended to it would be
+    // joined to that part, so the next line is written with the file whole.
+    bool torn = false;
     std::map<EntryKey, ReadSource> read;
 };
 
@@ -51,39 +56,89 @@ std::int32_t type_named(std::string_view name) {
     return -1;
 }
 
-// A line that names no known type is left out: the file is tarvik's own.
-// A line may end in CR LF, as a copy made as text on Windows has it.
-void read_pending_file(const std::string& path, std::set<EntryKey>& changed) {
-    std::FILE* file = platform::open_file(path.c_str(), "rb");
-    if (file == nullptr) return;
-    std::string text;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        text.append(buffer, got);
-    std::fclose(file);
+// One "TYPE NAME" line a change, in the order they were made. A line that
+// names no known type is left out: the file is tarvik's own. A line may end
+// in CR LF, as a copy made as text on Windows has it. A last line without
+// its line end is what a run stopped while writing it left of a line: the
+// change it was to name was never made. False when there is one.
+bool read_pending_lines(std::string_view text, std::set<EntryKey>& changed) {
     std::string_view rest = text;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
+    for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos;) {
         std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        rest.remove_prefix(end + 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const std::size_t blank = line.find(' ');
         if (blank == std::string_view::npos) continue;
         const std::int32_t type = type_named(line.substr(0, blank));
         if (type >= 0) changed.insert(key_of(line.substr(blank + 1), type));
     }
+    return rest.empty();
+}
+
+void read_pending_file(LibraryChanges& changes) {
+    std::FILE* file = platform::open_file(changes.pending_path.c_str(), "rb");
+    if (file == nullptr) return;
+    std::string text;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, got);
+    std::fclose(file);
+    changes.torn = !read_pending_lines(text, changes.changed);
 }
 
 LibraryChanges& changes_of(const std::string& full_library) {
     LibraryChanges& changes = run_changes[identity_of(full_library)];
     if (changes.pending_path.empty()) {
         changes.pending_path = pending_file_of(platform::found_path(full_library.c_str()));
-        read_pending_file(changes.pending_path, changes.changed);
+        read_pending_file(changes);
     }
     return changes;
 }
 
+// The pending file appended to last, kept open for the next line: an import
+// changes its library's entries one after another. One at a time, so that
+// a list of many libraries never holds more streams open than the C runtime
+// allows (512 on Windows).
+struct OpenPendingFile {
+    std::string path;
+    std::FILE* stream = nullptr;
+
+    OpenPendingFile() = default;
+    OpenPendingFile(const OpenPendingFile&) = delete;
+    OpenPendingFile& operator=(const OpenPendingFile&) = delete;
+    ~OpenPendingFile() {
+        if (stream != nullptr) std::fclose(stream);
+    }
+};
+OpenPendingFile open_pending;
+
+// Before the file is replaced or removed: Windows does neither to a file
+// held open.
+void close_pending_file() {
+    if (open_pending.stream != nullptr) std::fclose(open_pending.stream);
+    open_pending.stream = nullptr;
+    open_pending.path.clear();
+}
+
+// The line goes to the system before the change it names is made, as the
+// whole file did when it was written aside and renamed for each line.
+bool append_pending_line(const std::string& path, const EntryKey& key) {
+    if (open_pending.path != path) {
+        close_pending_file();
+        open_pending.stream = platform::open_file(path.c_str(), "ab");
+        if (open_pending.stream == nullptr) return false;
+        open_pending.path = path;
+    }
+    const bool written = std::fprintf(open_pending.stream, "%s %s\n", entry_type_name(key.second),
+                                      key.first.c_str()) > 0 &&
+                         std::fflush(open_pending.stream) == 0;
+    if (!written) close_pending_file();
+    return written;
+}
+
+// Whole, in place of what is there: the file ends in a line not whole.
 bool write_pending_file(const std::string& path, const std::set<EntryKey>& changed) {
+    close_pending_file();
     AsideFile file;
     if (!open_aside(file, path)) return false;
     bool written = true;
@@ -93,29 +148,63 @@ bool write_pending_file(const std::string& path, const std::set<EntryKey>& chang
     return finish_aside(file, written);
 }
 
+// A line that may be only a part of one (the last) makes the next write
+// one of the whole file.
+bool record_change(LibraryChanges& changes, const EntryKey& key) {
+    const bool written = changes.torn ? write_pending_file(changes.pending_path, changes.changed)
+                                      : append_pending_line(changes.pending_path, key);
+    changes.torn = !written;
+    return written;
+}
+
 // A source is mostly ASCII, which is the same in UTF-8: those units are
-// copied as they are, and only each run of other units is converted (a
-// surrogate pair lies within one such run). A unit takes at most three
-// bytes of UTF-8, a pair four.
+// copied from the bytes as they are, four at a time while four are ASCII,
+// and only each run of other units is gathered and converted (a surrogate
+// pair lies within one such run).
+constexpr std::uint64_t BEYOND_ASCII = 0xFF80FF80FF80FF80;
+
+bool is_ascii_unit(const char* unit) {
+    return unit[1] == '\0' && static_cast<unsigned char>(unit[0]) < 0x80;
+}
+
+std::u16string units_beyond_ascii(std::string_view bytes, std::size_t& at) {
+    std::u16string run;
+    for (; at < bytes.size() && !is_ascii_unit(bytes.data() + at); at += 2)
+        run.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[at]) |
+                                            static_cast<unsigned char>(bytes[at + 1]) << 8));
+    return run;
+}
+
+// Written through plain pointers: a store of a char may alias any object,
+// so a store through the string would load its buffer's address anew.
 std::string utf8_of_utf16le(std::string_view bytes, bool& readable) {
-    std::u16string units;
-    std::size_t bad_at = 0;
-    readable = utf16le_to_units(bytes, units, bad_at);
-    const std::u16string_view all = units;
-    std::string text(3 * all.size(), '\0');
+    readable = bytes.size() % 2 == 0;
+    if (!readable) return {};
+    std::string text(bytes.size() / 2, '\0');  // room for every unit in ASCII
     std::size_t length = 0;
     std::string converted;
-    for (std::size_t at = 0; readable && at < all.size();) {
-        if (all[at] < 0x80) {
-            text[length++] = static_cast<char>(all[at++]);
-            continue;
+    std::size_t bad_at = 0;
+    const char* in = bytes.data();
+    const std::size_t size = bytes.size();
+    for (std::size_t at = 0; readable && at < size;) {
+        char* out = text.data() + length;
+        const std::size_t start = at;
+        for (std::uint64_t four = 0; at + 8 <= size; at += 8, out += 4) {
+            std::memcpy(&four, in + at, 8);
+            if ((four & BEYOND_ASCII) != 0) break;
+            out[0] = in[at];
+            out[1] = in[at + 2];
+            out[2] = in[at + 4];
+            out[3] = in[at + 6];
         }
-        std::size_t end = at;
-        while (end < all.size() && all[end] >= 0x80) ++end;
-        readable = utf16_to_utf8(all.substr(at, end - at), converted, bad_at);
+        for (; at < size && is_ascii_unit(in + at); at += 2) *out++ = in[at];
+        length += (at - start) / 2;
+        if (at == size) break;
+        readable = utf16_to_utf8(units_beyond_ascii(bytes, at), converted, bad_at);
+        const std::size_t room = length + converted.size() + (size - at) / 2;
+        if (room > text.size()) text.resize(room);
         text.replace(length, converted.size(), converted);
         length += converted.size();
-        at = end;
     }
     text.resize(length);
     return text;
@@ -152,8 +241,9 @@ void note_entry_read(const std::string& full_library, const char* name, std::int
 
 bool note_entry_changing(const std::string& full_library, const char* name, std::int32_t type) {
     LibraryChanges& changes = changes_of(full_library);
-    if (!changes.changed.insert(key_of(name, type)).second) return true;
-    if (write_pending_file(changes.pending_path, changes.changed)) return true;
+    const EntryKey key = key_of(name, type);
+    if (!changes.changed.insert(key).second) return true;
+    if (record_change(changes, key)) return true;
     fail("can't write \"%s\"\n", changes.pending_path.c_str());
     return false;
 }
@@ -185,7 +275,9 @@ std::vector<ChangedEntry> changed_elsewhere(const std::vector<std::string>& full
 
 void forget_changes(const std::string& full_library) {
     LibraryChanges& changes = changes_of(full_library);
-    if (changes.changed.empty()) return;
+    if (changes.changed.empty() && !changes.torn) return;
     changes.changed.clear();
+    changes.torn = false;
+    if (open_pending.path == changes.pending_path) close_pending_file();
     platform::delete_file(changes.pending_path.c_str());
 }

@@ -10,9 +10,14 @@
 // next run is not blind to what the stopped one changed, the entries
 // changed but not yet regenerated are kept in a small file beside their
 // library, LIBRARY.tarvik-pending (for "app.pbl", "app.pbl.tarvik-pending"
-// in the same folder), one "TYPE NAME" line each, written whole before the
-// import changes the entry; a "regenerateall" that ends well, with no entry
-// left that never compiled, removes it.
+// in the same folder), one "TYPE NAME" line each, appended and handed to
+// the system before the import changes the entry; a "regenerateall" that
+// ends well, with no entry left that never compiled, removes it. A last
+// line without its line end is a line a stopped run did not finish: it
+// named a change not yet made, and is not read. The first line written
+// after one writes the file whole (aside, then renamed over it), so that
+// no line is joined to it; every other change costs one line, not the
+// file again.
 // Two spellings of one library (".\a.pbl" in the list, "A.PBL" on an
 // import) are one library here (platform::path_identity).
 #pragma once

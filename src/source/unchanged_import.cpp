@@ -31,26 +31,44 @@ ImportMode import_mode(const Settings& settings) {
 // The library finds an entry whatever the letter case of its name, and a
 // full import stores the file's spelling: a file whose header spells the
 // name otherwise is a change. Only a listing tells the stored spelling, so
-// the listing of the library last asked is kept for the import command and
-// kept up to date with the imports it makes.
+// each library's listing is kept for the import command and kept up to date
+// with the imports it makes: an import in ancestry order goes from library
+// to library and back. A library is known by its platform::path_identity,
+// so that an import through another spelling of it updates the one listing.
 
-struct LibrarySpellings {
-    std::string library;  // the full path the imports name, empty for none
-    std::map<std::pair<std::string, std::int32_t>, std::string> names;
+using SpelledNames = std::map<std::pair<std::string, std::int32_t>, std::string>;
+
+struct KeptSpellings {
+    std::map<std::string, std::string> identities;  // by the full path the imports name
+    std::map<std::string, SpelledNames> listings;   // by identity
 };
-LibrarySpellings spellings;
+KeptSpellings spellings;
 
-bool note_spelling(const DirEntry& entry, void*) {
-    spellings.names[{ascii_lowered(entry.name), entry.entry_type}] = entry.name;
+const std::string& identity_of(const std::string& library) {
+    auto found = spellings.identities.find(library);
+    if (found == spellings.identities.end())
+        found =
+            spellings.identities.emplace(library, platform::path_identity(library.c_str())).first;
+    return found->second;
+}
+
+bool note_spelling(const DirEntry& entry, void* names) {
+    (*static_cast<SpelledNames*>(names))[{ascii_lowered(entry.name), entry.entry_type}] =
+        entry.name;
     return true;
 }
 
-// Lists `library` into `spellings`; false, leaving them empty, when it cannot.
-bool list_spellings(const std::string& library) {
-    spellings = LibrarySpellings{library, {}};
-    if (orca_library_directory(library.c_str(), note_spelling, nullptr) == ORCA_OK) return true;
-    spellings = LibrarySpellings{};
-    return false;
+// The listing of `library`, listed anew; null, keeping none, when it cannot.
+SpelledNames* list_spellings(const std::string& library) {
+    SpelledNames names;
+    const std::string& identity = identity_of(library);
+    if (orca_library_directory(library.c_str(), note_spelling, &names) != ORCA_OK) {
+        spellings.listings.erase(identity);
+        return nullptr;
+    }
+    SpelledNames& kept = spellings.listings[identity];
+    kept = std::move(names);
+    return &kept;
 }
 
 // The name as the library holds it; a name not in the listing kept asks the
@@ -58,11 +76,12 @@ bool list_spellings(const std::string& library) {
 bool stored_spelling(const std::string& library, const char* name, std::int32_t type,
                      std::string& spelled) {
     const std::pair<std::string, std::int32_t> key{ascii_lowered(name), type};
-    if (spellings.library != library || spellings.names.count(key) == 0) {
-        if (!list_spellings(library)) return false;
-    }
-    const auto found = spellings.names.find(key);
-    if (found == spellings.names.end()) return false;
+    const auto listed = spellings.listings.find(identity_of(library));
+    SpelledNames* names = listed == spellings.listings.end() ? nullptr : &listed->second;
+    if (names == nullptr || names->count(key) == 0) names = list_spellings(library);
+    if (names == nullptr) return false;
+    const auto found = names->find(key);
+    if (found == names->end()) return false;
     spelled = found->second;
     return true;
 }
@@ -125,8 +144,7 @@ bool crosses_to_library(const std::string& library, const char* name) {
     if (!session_is_wide()) return true;
     std::u16string units;
     std::size_t bad_at = 0;
-    return platform::system_to_utf16(library, units, bad_at) &&
-           utf8_to_utf16(name, units, bad_at);
+    return platform::system_to_utf16(library, units, bad_at) && utf8_to_utf16(name, units, bad_at);
 }
 
 // The wide edition keeps a file's comment in UTF-8 and the library's as its
@@ -135,8 +153,7 @@ bool same_comment(const EntryInfo& info, const char* comment) {
     if (!session_is_wide()) return info.comment == comment;
     std::string library_comment;
     std::size_t bad_at = 0;
-    return utf16_to_utf8(info.wide_comment, library_comment, bad_at) &&
-           library_comment == comment;
+    return utf16_to_utf8(info.wide_comment, library_comment, bad_at) && library_comment == comment;
 }
 
 // Whether an entry's source as the library exports it (`exported`, without
@@ -192,7 +209,7 @@ bool library_holds(const std::string& library, const ImportedEntry& entry) {
 
 bool import_mode_accepted(const Settings& settings) {
     // A new command: the libraries may have changed since the last one.
-    spellings = LibrarySpellings{};
+    spellings = KeptSpellings{};
     if (!setting_accepted(settings, Setting::IMPORT_MODE)) return false;
     return line_ends_accepted(settings) && import_encoding_accepted(settings);
 }
@@ -200,8 +217,9 @@ bool import_mode_accepted(const Settings& settings) {
 bool import_syncs(const Settings& settings) { return import_mode(settings) == ImportMode::SYNC; }
 
 void note_import_spelling(const std::string& library, const ImportedEntry& entry) {
-    if (spellings.library != library) return;
-    spellings.names[{ascii_lowered(entry.name), entry.type}] = entry.name;
+    const auto listed = spellings.listings.find(identity_of(library));
+    if (listed == spellings.listings.end()) return;
+    listed->second[{ascii_lowered(entry.name), entry.type}] = entry.name;
 }
 
 bool skip_unchanged_import(const Settings& settings, const char* source_file,

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,6 +144,124 @@ TEST(RunChanges, AWideSourceGivesTheWordsOfItsText) {
     read = source_read_in_run(library, "u_bad", 6);
     ASSERT_NE(read, nullptr);
     EXPECT_FALSE(read->readable);
+}
+
+// ASCII is copied four units at a time: a unit beyond it at any place of
+// such a block, at the end of the source, or an odd last byte.
+TEST(RunChanges, AWideSourceIsReadWhereverItsUnitsBeyondAsciiFall) {
+    const std::string library = "/nowhere/run_changes_blocks.pbl";
+    for (std::size_t padding = 0; padding < 8; ++padding) {
+        const std::u16string ancestor = std::u16string(padding, u'a') + u"\u00e9";
+        for (const std::u16string& end : {std::u16string(u"\r\nend type\r\n"), std::u16string()}) {
+            SCOPED_TRACE(testing::Message() << padding << (end.empty() ? " at the end" : ""));
+            note_entry_read(library, "u_blocks", 6,
+                            utf16le(u"global type u_blocks from " + ancestor + end), true);
+            const ReadSource* read = source_read_in_run(library, "u_blocks", 6);
+            ASSERT_NE(read, nullptr);
+            EXPECT_TRUE(read->readable);
+            EXPECT_EQ(read->ancestry.ancestor, std::string(padding, 'a') + "\xc3\xa9");
+        }
+    }
+    note_entry_read(library, "u_odd", 6, utf16le(u"global type u_odd") + "g", true);
+    const ReadSource* read = source_read_in_run(library, "u_odd", 6);
+    ASSERT_NE(read, nullptr);
+    EXPECT_FALSE(read->readable);
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int32_t USER_OBJECT = 6;  // "uo"
+
+// A pending file as a run left it, beside a library of a folder of its own:
+// the state of this process keeps what it read of each library.
+class PendingFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("tarvik_pending_" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir_);
+        library_ = (dir_ / "a.pbl").string();
+        pending_ = pending_file_of(library_);
+    }
+    void TearDown() override {
+        forget_changes(library_);  // which closes the file, as Windows removes no open file
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    void write_pending(const std::string& text) const {
+        std::ofstream(pending_, std::ios::binary) << text;
+    }
+    std::string pending() const {
+        std::ifstream in(pending_, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::vector<std::string> changed_names() const {
+        std::vector<std::string> names;
+        for (const ChangedEntry& entry : changed_entries(library_)) names.push_back(entry.name);
+        return names;
+    }
+
+    fs::path dir_;
+    std::string library_;
+    std::string pending_;
+};
+
+// A run stopped while it wrote a line leaves a part of it, which names no
+// change that was made (a prefix of one name may spell another): it is not
+// read, and the next line written does not join it.
+TEST_F(PendingFileTest, ALastLineWithoutItsEndIsNotReadNorJoined) {
+    struct Case {
+        const char* left;  // what the stopped run left
+        std::vector<std::string> read;
+    };
+    const Case cases[] = {
+        {"uo u_a\nuo u_b\nuo u_a", {"u_a", "u_b"}},
+        {"uo u_b\r\nuo u_a\r", {"u_b"}},
+        {"uo u_b\nuo", {"u_b"}},
+        {"uo u_a", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.left);
+        TearDown();
+        SetUp();
+        write_pending(c.left);
+        EXPECT_EQ(changed_names(), c.read);
+        ASSERT_TRUE(note_entry_changing(library_, "U_C", USER_OBJECT));
+        ASSERT_TRUE(note_entry_changing(library_, "u_d", USER_OBJECT));
+        std::string whole;
+        for (const std::string& name : c.read) whole += "uo " + name + "\n";
+        EXPECT_EQ(pending(), whole + "uo u_c\nuo u_d\n");
+    }
+}
+
+// Every other change is one line more, in the order made; the file is not
+// written again, so what was there stays as it was.
+TEST_F(PendingFileTest, AChangeAppendsOneLine) {
+    write_pending("uo u_z\r\nnot a line\n");
+    ASSERT_TRUE(note_entry_changing(library_, "u_b", USER_OBJECT));
+    ASSERT_TRUE(note_entry_changing(library_, "u_a", USER_OBJECT));
+    ASSERT_TRUE(note_entry_changing(library_, "U_B", USER_OBJECT));
+    ASSERT_TRUE(note_entry_changing(library_, "u_z", USER_OBJECT));
+    EXPECT_EQ(pending(), "uo u_z\r\nnot a line\nuo u_b\nuo u_a\n");
+    EXPECT_EQ(changed_names(), (std::vector<std::string>{"u_a", "u_b", "u_z"}));
+}
+
+// What a stopped run left of a line alone is removed with the rest once
+// regenerated, and a change after that starts the file anew.
+TEST_F(PendingFileTest, ForgettingRemovesAFileOfAPartLineOnly) {
+    write_pending("uo u_");
+    EXPECT_TRUE(changed_names().empty());
+    forget_changes(library_);
+    EXPECT_FALSE(fs::exists(pending_));
+    ASSERT_TRUE(note_entry_changing(library_, "u_a", USER_OBJECT));
+    EXPECT_EQ(pending(), "uo u_a\n");
+    forget_changes(library_);
+    EXPECT_FALSE(fs::exists(pending_));
 }
 
 }  // namespace
