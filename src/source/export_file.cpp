@@ -174,18 +174,62 @@ int utf8_text_to_system(ExportDocument& document, std::size_t length, const char
     return 1;
 }
 
-// Keeps the low byte of each little-endian unit.
+// Keeps the low byte of each of the `units` little-endian units at `bytes`.
+// Blocks of units pass through arrays of their own, which the compiler
+// narrows with vector code: it cannot where the text and the units might
+// overlap.
+void narrow_units(const unsigned char* bytes, std::size_t units, char* out) {
+    constexpr std::size_t BLOCK = 16;
+    std::size_t i = 0;
+    for (; i + BLOCK <= units; i += BLOCK) {
+        unsigned char block[2 * BLOCK];
+        char low[BLOCK];
+        std::memcpy(block, bytes + 2 * i, sizeof block);
+        for (std::size_t j = 0; j < BLOCK; ++j) low[j] = static_cast<char>(block[2 * j]);
+        std::memcpy(out + i, low, sizeof low);
+    }
+    for (; i < units; ++i) out[i] = static_cast<char>(bytes[2 * i]);
+}
+
+// Narrows the next `count` units of `file` into `text`.
 std::size_t narrow_utf16(std::FILE* file, char* text, std::size_t count) {
     std::vector<unsigned char> chunk(WIDE_CHUNK_BYTES);
     std::size_t done = 0;
     while (done < count) {
         std::size_t wanted = std::min<std::size_t>(count - done, WIDE_CHUNK_BYTES / 2);
         std::size_t units = std::fread(chunk.data(), 2, wanted, file);
-        for (std::size_t i = 0; i < units; ++i) text[done + i] = static_cast<char>(chunk[2 * i]);
+        narrow_units(chunk.data(), units, text + done);
         done += units;
         if (units < wanted) break;
     }
     return done;
+}
+
+// Copies the `units` narrowed units at `low` to `out`, a CR put before each
+// LF unit that no CR unit precedes; `chunk` holds the units as read, for
+// their high bytes. `after_cr` tells whether the unit before the first was a
+// CR unit, and is left telling it of the last. Gives the bytes written.
+std::size_t copy_completing_line_ends(const char* low, const unsigned char* chunk,
+                                      std::size_t units, bool& after_cr, char* out) {
+    const auto is_unit = [&](std::size_t i, char c) {
+        return low[i] == c && chunk[2 * i + 1] == 0;
+    };
+    std::size_t written = 0;
+    std::size_t copied = 0;
+    const char* found = low;
+    while ((found = static_cast<const char*>(std::memchr(
+                found, '\n', units - static_cast<std::size_t>(found - low)))) != nullptr) {
+        const auto at = static_cast<std::size_t>(found++ - low);
+        if (!is_unit(at, '\n') || (at > 0 ? is_unit(at - 1, '\r') : after_cr)) continue;
+        std::memcpy(out + written, low + copied, at - copied);
+        written += at - copied;
+        out[written++] = '\r';
+        copied = at;
+    }
+    std::memcpy(out + written, low + copied, units - copied);
+    written += units - copied;
+    if (units > 0) after_cr = is_unit(units - 1, '\r');
+    return written;
 }
 
 // Narrows the next `count` units of `file` as narrow_utf16 does, a CR put
@@ -202,25 +246,9 @@ std::size_t narrow_utf16_completing_line_ends(std::FILE* file, char* text, std::
     while (units_read < count) {
         const std::size_t wanted = std::min<std::size_t>(count - units_read, low.size());
         const std::size_t units = std::fread(chunk.data(), 2, wanted, file);
-        for (std::size_t i = 0; i < units; ++i) low[i] = static_cast<char>(chunk[2 * i]);
-        const auto is_unit = [&](std::size_t i, char c) {
-            return low[i] == c && chunk[2 * i + 1] == 0;
-        };
-        std::size_t copied = 0;
-        const char* found = low.data();
-        while ((found = static_cast<const char*>(std::memchr(
-                    found, '\n', units - static_cast<std::size_t>(found - low.data())))) !=
-               nullptr) {
-            const auto at = static_cast<std::size_t>(found++ - low.data());
-            if (!is_unit(at, '\n') || (at > 0 ? is_unit(at - 1, '\r') : after_cr)) continue;
-            std::memcpy(text + written, low.data() + copied, at - copied);
-            written += at - copied;
-            text[written++] = '\r';
-            copied = at;
-        }
-        std::memcpy(text + written, low.data() + copied, units - copied);
-        written += units - copied;
-        if (units > 0) after_cr = is_unit(units - 1, '\r');
+        narrow_units(chunk.data(), units, low.data());
+        written +=
+            copy_completing_line_ends(low.data(), chunk.data(), units, after_cr, text + written);
         units_read += units;
         if (units < wanted) break;
     }
@@ -260,7 +288,7 @@ struct NarrowReading {
         const std::size_t count = bytes.size() / 2;
         char* text = allocate(count);
         if (text == nullptr) return report_no_memory(path);
-        for (std::size_t i = 0; i < count; ++i) text[i] = bytes[2 * i];
+        narrow_units(reinterpret_cast<const unsigned char*>(bytes.data()), count, text);
         text[count] = '\0';
         return 1;
     }
