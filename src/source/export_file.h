@@ -76,13 +76,6 @@ const char* find_hex_run(const char* from);
 // run, or null when it is malformed by the same rules as decode_hex_runs.
 const char* decode_hex_run_units(const char* run, char16_t*& out);
 
-// Writes a zero into each page of the `size` bytes at `buffer`, which a
-// read is about to fill. On virtual machines that map a page for user code
-// apart from the kernel, the first look at a page the kernel filled costs
-// about what reading it cost; a page the program touched first is filled
-// and then scanned without that toll.
-void touch_pages(char* buffer, std::size_t size);
-
 // Checks the header of the decoded, terminated `text` and fills the rest of
 // `document`, splitting off the binary section; 1, or 0 when the header is
 // wrong. Prints nothing.

@@ -6,11 +6,11 @@
 #include <new>
 
 #include "engine/messages.h"
-#include "platform/utf.h"
-#include "entries/entry_types.h"
 #include "orca/calls.h"
 #include "platform/platform.h"
+#include "platform/utf.h"
 #include "source/export_file.h"
+#include "source/export_reader.h"
 #include "source/import_encoding.h"
 #include "source/line_ends.h"
 
@@ -21,14 +21,6 @@ static_assert(std::endian::native == std::endian::little);
 namespace {
 
 constexpr char16_t BYTE_ORDER_MARK = 0xFEFF;
-
-// The library takes a text's length in bytes as a signed 32-bit number.
-constexpr std::uint64_t MAX_FILE_SIZE = INT32_MAX;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 bool starts_with(std::string_view bytes, std::string_view mark) {
     return bytes.substr(0, mark.size()) == mark;
@@ -108,8 +100,6 @@ struct UnitBuffer {
         return units != nullptr;
     }
     std::size_t size() const { return static_cast<std::size_t>(out - units.get()); }
-    // The upper half, for `count` bytes and a terminator behind them.
-    char* bytes(std::size_t count) { return reinterpret_cast<char*>(units.get()) + count; }
     void append(std::u16string_view piece) {
         for (char16_t unit : piece) suspect = suspect || is_surrogate(unit);
         std::memcpy(out, piece.data(), piece.size() * sizeof(char16_t));
@@ -202,13 +192,14 @@ bool decode_system_text(const char* text, UnitBuffer& buffer, WideTextError& err
     }
 }
 
-// The units of a file's bytes (not UTF-16) by its first bytes; `bytes`
-// are in the buffer's upper half, terminated.
-bool decode_8bit_forms(std::string_view bytes, UnitBuffer& buffer, WideTextError& error,
-                       ImportEncoding encoding) {
-    if (starts_with(bytes, "\xEF\xBB\xBF")) return decode_utf8(bytes.substr(3), buffer, error);
-    return decode_system_text(bytes.data() + (starts_with(bytes, "HA") ? 2 : 0), buffer, error,
-                              encoding);
+// The units of 8-bit text of `form` (HA or PLAIN), behind its mark; `bytes`
+// are in the buffer's upper half, terminated. Behind "HA" the text is the
+// system's even where it starts with the UTF-8 mark.
+bool decode_8bit_forms(std::string_view bytes, ExportForm form, UnitBuffer& buffer,
+                       WideTextError& error, ImportEncoding encoding) {
+    if (form == ExportForm::PLAIN && starts_with(bytes, "\xEF\xBB\xBF"))
+        return decode_utf8(bytes.substr(3), buffer, error);
+    return decode_system_text(bytes.data(), buffer, error, encoding);
 }
 
 // The checks the decoders could not make piecewise.
@@ -219,51 +210,15 @@ bool finish_units(UnitBuffer& buffer, WideTextError& error) {
                        error);
 }
 
+// UTF-16LE `bytes` behind the mark, as units of a buffer with room for them,
+// to be checked whole.
+void take_utf16(std::string_view bytes, UnitBuffer& buffer) {
+    std::memcpy(buffer.units.get(), bytes.data(), bytes.size());
+    buffer.out += bytes.size() / 2;
+    buffer.suspect = true;
+}
+
 // ---- header ----------------------------------------------------------------
-
-bool skip_prefix(const char16_t*& cursor, std::string_view prefix) {
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (cursor[i] != static_cast<unsigned char>(prefix[i])) return false;
-    cursor += prefix.size();
-    return true;
-}
-
-bool take_entry_name(const char16_t*& cursor, std::u16string& name) {
-    for (std::size_t length = 0; length <= MAX_EXPORT_NAME; ++length) {
-        char16_t c = cursor[length];
-        if (c == u'\0') return false;
-        if (c == u'.') {
-            name.assign(cursor, length);
-            cursor += length;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool take_type_letter(const char16_t*& cursor, std::int32_t& type) {
-    char16_t letter = *cursor;
-    if (letter == u'\0' || letter > 0x7F) return false;
-    std::size_t code = ENTRY_TYPE_LETTERS.find(static_cast<char>(letter));
-    if (code == std::string_view::npos) return false;
-    type = static_cast<std::int32_t>(code);
-    ++cursor;
-    return true;
-}
-
-void skip_blanks(const char16_t*& cursor) {
-    while (*cursor == u' ' || *cursor == u'\t') ++cursor;
-}
-
-bool take_comments(const char16_t*& cursor, std::u16string& comments) {
-    std::size_t length = 0;
-    while (length < MAX_EXPORT_COMMENTS && cursor[length] != u'\0' && cursor[length] != u'\r' &&
-           cursor[length] != u'\n')
-        ++length;
-    comments.assign(cursor, length);
-    cursor += length;
-    return skip_prefix(cursor, "\r\n");
-}
 
 // The marker's first unit, or null. The text ends at its first NUL unit,
 // so a marker behind one does not count; it is looked for with the known
@@ -285,179 +240,95 @@ bool to_utf8(const std::u16string& units, std::string& out) {
     return utf16_to_utf8(units, out, bad_at);
 }
 
-enum class ReadFault { CANT_OPEN, CANT_READ, TOO_LARGE, WRONG_HEADER, UNSPELLABLE };
-
-int report(const char* path, ReadFault fault) {
-    switch (fault) {
-        case ReadFault::CANT_OPEN: return fail("can't open file \"%s\"\n", path);
-        case ReadFault::CANT_READ: return fail("error reading file \"%s\".\n", path);
-        case ReadFault::TOO_LARGE: return fail("file \"%s\" is too large to import\n", path);
-        case ReadFault::WRONG_HEADER: return fail("wrong pb export header in \"%s\"\n", path);
-        case ReadFault::UNSPELLABLE:
-            return fail("entry name or comment in \"%s\" holds an unpaired surrogate\n", path);
-    }
-    return 0;
-}
-
-bool file_size(std::FILE* file, std::uint64_t& size) {
-    if (std::fseek(file, 0, SEEK_END) != 0) return false;
-    long end = std::ftell(file);
-    if (end < 0 || std::fseek(file, 0, SEEK_SET) != 0) return false;
-    size = static_cast<std::uint64_t>(end);
-    return true;
-}
-
-bool starts_utf16(std::FILE* file) {
-    unsigned char mark[2] = {0, 0};
-    const bool marked = std::fread(mark, 1, 2, file) == 2 && mark[0] == 0xFF && mark[1] == 0xFE;
-    return std::fseek(file, 0, SEEK_SET) == 0 && marked;
-}
-
-// UTF-16LE is read straight into the units, the one copy of the text, and
-// checked whole.
-int load_utf16(std::FILE* file, const char* path, std::uint64_t size, UnitBuffer& buffer) {
-    WideTextError error;
-    if (size % 2 != 0) {
-        report_wide_text_error(path, {WideTextFault::ODD_UTF16_SIZE, 0});
-        return 0;
-    }
-    const std::size_t count = static_cast<std::size_t>(size - 2) / 2;
-    if (!buffer.allocate(count) || std::fseek(file, 2, SEEK_SET) != 0 ||
-        std::fread(buffer.units.get(), 2, count, file) != count)
-        return report(path, ReadFault::CANT_READ);
-    buffer.out += count;
-    buffer.suspect = true;
-    if (finish_units(buffer, error)) return 1;
-    report_wide_text_error(path, error);
-    return 0;
-}
-
-// Every other form is read into the upper half of the units' buffer.
-int load_8bit_forms(std::FILE* file, const char* path, std::uint64_t size, UnitBuffer& buffer,
-                    ImportEncoding encoding) {
-    const auto count = static_cast<std::size_t>(size);
-    if (!buffer.allocate(count)) {
-        report_wide_text_error(path, {WideTextFault::NO_MEMORY, 0});
-        return 0;
-    }
-    char* bytes = buffer.bytes(count);
-    touch_pages(bytes, count);
-    if (std::fread(bytes, 1, count, file) != count) return report(path, ReadFault::CANT_READ);
-    bytes[count] = '\0';
-    WideTextError error;
-    if (decode_8bit_forms(std::string_view(bytes, count), buffer, error, encoding) &&
-        finish_units(buffer, error))
-        return 1;
-    report_wide_text_error(path, error);
-    return 0;
-}
-
-// The file read whole, its line ends made CR LF, then decoded from memory as
-// load_units decodes it from the file. Kept for the one form whose kind
-// depends on the line ends: a file behind FF FE of an odd size, which CRs
-// may make UTF-16.
-int load_units_through_crlf_copy(std::FILE* file, const char* path, UnitBuffer& buffer,
-                                 ImportEncoding encoding) {
-    std::uint64_t size = 0;
-    if (!file_size(file, size)) return report(path, ReadFault::CANT_READ);
-    if (size > MAX_FILE_SIZE) return report(path, ReadFault::TOO_LARGE);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
-        return report(path, ReadFault::CANT_READ);
-    bytes = with_crlf_line_ends(bytes);
-    if (bytes.size() > MAX_FILE_SIZE) return report(path, ReadFault::TOO_LARGE);
-    std::u16string units;
-    WideTextError error;
-    if (!decode_wide_export_bytes(bytes, units, error, encoding)) {
-        report_wide_text_error(path, error);
-        return 0;
-    }
-    if (!buffer.allocate(units.size())) {
-        report_wide_text_error(path, {WideTextFault::NO_MEMORY, 0});
-        return 0;
-    }
-    buffer.append(units);
-    *buffer.out = u'\0';
-    return 1;
-}
-
-// UTF-16LE read straight into units with room for a CR before each, then
-// moved up in place, a CR before each LF unit that has none.
-int load_utf16_completing_line_ends(std::FILE* file, const char* path, std::uint64_t size,
-                                    UnitBuffer& buffer) {
-    const std::size_t count = static_cast<std::size_t>(size - 2) / 2;
-    if (!buffer.allocate(2 * count)) {
-        report_wide_text_error(path, {WideTextFault::NO_MEMORY, 0});
-        return 0;
-    }
-    touch_pages(reinterpret_cast<char*>(buffer.units.get()), 2 * count);
-    if (std::fseek(file, 2, SEEK_SET) != 0 ||
-        std::fread(buffer.units.get(), 2, count, file) != count)
-        return report(path, ReadFault::CANT_READ);
-    const std::u16string_view units(buffer.units.get(), count);
-    const std::size_t lone = count_lone_line_feeds(units);
-    if (size + 2 * lone > MAX_FILE_SIZE) return report(path, ReadFault::TOO_LARGE);
-    move_up_completing_line_ends(units, lone, buffer.units.get());
-    buffer.out += count + lone;
-    buffer.suspect = true;
-    WideTextError error;
-    if (finish_units(buffer, error)) return 1;
-    report_wide_text_error(path, error);
-    return 0;
-}
-
-// Every other form is read into the units' buffer with room for a CR
-// before each byte, then moved up in place to where load_8bit_forms would
-// have read the bytes of a CR LF checkout, and decoded from there as it
-// decodes them. Pages of the room that no CR needs are never touched.
-int load_8bit_forms_completing_line_ends(std::FILE* file, const char* path, std::uint64_t size,
-                                         UnitBuffer& buffer, ImportEncoding encoding) {
-    const auto count = static_cast<std::size_t>(size);
-    if (!buffer.allocate(2 * count)) {
-        report_wide_text_error(path, {WideTextFault::NO_MEMORY, 0});
-        return 0;
-    }
-    char* read = buffer.bytes(count);
-    touch_pages(read, count);
-    if (std::fread(read, 1, count, file) != count) return report(path, ReadFault::CANT_READ);
-    const std::size_t lone = count_lone_line_feeds(std::string_view(read, count));
-    const std::size_t completed = count + lone;
-    if (completed > MAX_FILE_SIZE) return report(path, ReadFault::TOO_LARGE);
-    char* bytes = buffer.bytes(completed);
-    move_up_completing_line_ends(std::string_view(read, count), lone, bytes);
-    bytes[completed] = '\0';
-    WideTextError error;
-    if (decode_8bit_forms(std::string_view(bytes, completed), buffer, error, encoding) &&
-        finish_units(buffer, error))
-        return 1;
-    report_wide_text_error(path, error);
-    return 0;
-}
-
-// What load_units_through_crlf_copy gives, without a copy of the file.
-int load_units_completing_line_ends(std::FILE* file, const char* path, UnitBuffer& buffer,
-                                    ImportEncoding encoding) {
-    std::uint64_t size = 0;
-    if (!file_size(file, size)) return report(path, ReadFault::CANT_READ);
-    if (size > MAX_FILE_SIZE) return report(path, ReadFault::TOO_LARGE);
-    if (!starts_utf16(file))
-        return load_8bit_forms_completing_line_ends(file, path, size, buffer, encoding);
-    if (size % 2 != 0) return load_units_through_crlf_copy(file, path, buffer, encoding);
-    return load_utf16_completing_line_ends(file, path, size, buffer);
-}
-
-// Loads and decodes the file; 0 after reporting why.
-int load_units(std::FILE* file, const char* path, UnitBuffer& buffer, ImportEncoding encoding) {
-    std::uint64_t size = 0;
-    if (!file_size(file, size)) return report(path, ReadFault::CANT_READ);
-    if (size > MAX_FILE_SIZE) return report(path, ReadFault::TOO_LARGE);
-    if (starts_utf16(file)) return load_utf16(file, path, size, buffer);
-    return load_8bit_forms(file, path, size, buffer, encoding);
-}
+// ---- the wide width ------------------------------------------------------------
 
 void take_units(WideExportDocument& document, UnitBuffer& buffer) {
     document.size = buffer.size();
     document.text = std::move(buffer.units);
+}
+
+// What the shared loader (export_reader.h) needs of the wide edition's
+// reader: every text becomes 16-bit units, UTF-16 as it stands, 8-bit text
+// widened by its encoding with each hexadecimal run standing for whole units.
+struct WideReading {
+    using Unit = char16_t;
+    static constexpr bool ODD_UTF16_IS_8BIT = false;
+
+    WideExportDocument& document;
+    ImportEncoding encoding;
+    UnitBuffer buffer;
+
+    char16_t* allocate(std::size_t count) {
+        return buffer.allocate(count) ? buffer.units.get() : nullptr;
+    }
+
+    // The library takes a text's length in bytes; the file's bytes, with CRs
+    // completed, stand for it.
+    static bool too_large(std::uint64_t file_bytes, std::uint64_t) {
+        return file_bytes > MAX_TEXT_LENGTH;
+    }
+
+    // The checks the decoders could not make piecewise; 0 after reporting.
+    int finish(const char* path) {
+        WideTextError error;
+        if (finish_units(buffer, error)) return 1;
+        report_wide_text_error(path, error);
+        return 0;
+    }
+
+    int decode_8bit(std::string_view bytes, ExportForm form, const char* path) {
+        WideTextError error;
+        if (!decode_8bit_forms(bytes, form, buffer, error, encoding)) {
+            report_wide_text_error(path, error);
+            return 0;
+        }
+        return finish(path);
+    }
+
+    int decode_utf16(std::string_view bytes, const char* path) {
+        if (allocate(bytes.size() / 2) == nullptr) return report_no_memory(path);
+        take_utf16(bytes, buffer);
+        return finish(path);
+    }
+
+    // UTF-16LE is read straight into the units, the one copy of the text, and
+    // checked whole. With any line ends there is room for a CR before each
+    // unit, and the units are moved up in place, a CR put before each LF unit
+    // that has none.
+    int load_utf16(std::FILE* file, const char* path, std::size_t count, std::uint64_t size,
+                   LineEnds line_ends) {
+        if (line_ends == LineEnds::CRLF) {
+            if (!buffer.allocate(count) || std::fread(buffer.units.get(), 2, count, file) != count)
+                return report_read_error(path);
+            buffer.out += count;
+            buffer.suspect = true;
+            return finish(path);
+        }
+        if (allocate(2 * count) == nullptr) return report_no_memory(path);
+        touch_pages(reinterpret_cast<char*>(buffer.units.get()), 2 * count);
+        if (std::fread(buffer.units.get(), 2, count, file) != count) return report_read_error(path);
+        const std::u16string_view units(buffer.units.get(), count);
+        const std::size_t lone = count_lone_line_feeds(units);
+        if (too_large(size + 2 * lone, count + lone)) return report_too_large(path);
+        move_up_completing_line_ends(units, lone, buffer.units.get());
+        buffer.out += count + lone;
+        buffer.suspect = true;
+        return finish(path);
+    }
+
+    int parse_header() {
+        take_units(document, buffer);
+        return parse_wide_export_header(document);
+    }
+};
+
+// The file opened for `document`, or null after a failed open; `shown` is
+// its path as messages name it.
+int read_opened(std::FILE* opened, const std::string& shown, WideExportDocument& document,
+                LineEnds line_ends, ImportEncoding encoding) {
+    document.entry_type = -1;
+    WideReading reading{document, encoding, {}};
+    return read_export_text(opened, shown.c_str(), line_ends, reading);
 }
 
 }  // namespace
@@ -470,19 +341,19 @@ bool decode_wide_export_bytes(std::string_view bytes, std::u16string& units, Wid
                               ImportEncoding encoding) {
     error = {};
     UnitBuffer buffer;
-    if (starts_with(bytes, "\xFF\xFE")) {
-        if (bytes.size() % 2 != 0) return record_fault(error, WideTextFault::ODD_UTF16_SIZE, 0);
-        if (!buffer.allocate(bytes.size() / 2 - 1))
+    const ExportForm form = export_form(bytes.substr(0, 2), bytes.size());
+    if (form == ExportForm::ODD_UTF16) return record_fault(error, WideTextFault::ODD_UTF16_SIZE, 0);
+    const std::string_view text = bytes.substr(mark_length(form));
+    if (form == ExportForm::UTF16) {
+        if (!buffer.allocate(text.size() / 2))
             return record_fault(error, WideTextFault::NO_MEMORY, 0);
-        std::memcpy(buffer.units.get(), bytes.data() + 2, bytes.size() - 2);
-        buffer.out += bytes.size() / 2 - 1;
-        buffer.suspect = true;
+        take_utf16(text, buffer);
     } else {
-        if (!buffer.allocate(bytes.size())) return record_fault(error, WideTextFault::NO_MEMORY, 0);
-        char* upper = buffer.bytes(bytes.size());
-        std::memcpy(upper, bytes.data(), bytes.size());
-        upper[bytes.size()] = '\0';
-        if (!decode_8bit_forms(std::string_view(upper, bytes.size()), buffer, error, encoding))
+        if (!buffer.allocate(text.size())) return record_fault(error, WideTextFault::NO_MEMORY, 0);
+        char* upper = text_bytes_at(buffer.units.get(), text.size());
+        std::memcpy(upper, text.data(), text.size());
+        upper[text.size()] = '\0';
+        if (!decode_8bit_forms(std::string_view(upper, text.size()), form, buffer, error, encoding))
             return false;
     }
     if (!finish_units(buffer, error)) return false;
@@ -499,21 +370,14 @@ void set_wide_text(WideExportDocument& document, std::u16string_view units) {
 
 int parse_wide_export_header(WideExportDocument& document) {
     char16_t* text = document.text.get();
-    const char16_t* cursor = text;
     std::u16string name;
     std::u16string comments;
-    if (!skip_prefix(cursor, EXPORT_HEADER)) return 0;
-    if (!take_entry_name(cursor, name)) return 0;
-    if (!skip_prefix(cursor, ".sr")) return 0;
-    if (!take_type_letter(cursor, document.entry_type)) return 0;
-    skip_blanks(cursor);
-    if (!skip_prefix(cursor, "\r\n")) return 0;
-    if (skip_prefix(cursor, EXPORT_COMMENTS) && !take_comments(cursor, comments)) return 0;
+    char16_t* entry_text = parse_header_lines(text, name, comments, document.entry_type);
+    if (entry_text == nullptr) return 0;
     if (!to_utf8(name, document.entry_name) || !to_utf8(comments, document.comments)) return -1;
-    char16_t* entry_text = text + (cursor - text);
     document.entry_text = entry_text;
     document.binary_section =
-        find_binary_marker(entry_text, document.size - static_cast<std::size_t>(cursor - text));
+        find_binary_marker(entry_text, document.size - static_cast<std::size_t>(entry_text - text));
     if (document.binary_section != nullptr) document.binary_section[-1] = u'\0';
     return 1;
 }
@@ -525,12 +389,8 @@ void report_wide_text_error(const char* path, const WideTextError& error) {
         case WideTextFault::BAD_HEX_RUN:
             report_malformed_run(path, error.line);
             break;
-        case WideTextFault::NO_MEMORY:
-            fail("not enough memory to read file \"%s\"\n", path);
-            break;
-        case WideTextFault::ODD_UTF16_SIZE:
-            fail("UTF-16 file \"%s\" has an odd number of bytes\n", path);
-            break;
+        case WideTextFault::NO_MEMORY: report_no_memory(path); break;
+        case WideTextFault::ODD_UTF16_SIZE: report_odd_utf16(path); break;
         case WideTextFault::BAD_UTF8: report_bad_utf8(path, error.line); break;
         case WideTextFault::BAD_SYSTEM_TEXT:
             fail("invalid 8-bit text in file \"%s\", line %lu\n", path, line);
@@ -544,30 +404,6 @@ void report_wide_text_error(const char* path, const WideTextError& error) {
         case WideTextFault::UNSPELLABLE: report_unspellable(path, error.line); break;
     }
 }
-
-namespace {
-
-// The file opened for `document`, or null after a failed open; `shown` is
-// its path as messages name it.
-int read_opened(std::FILE* opened, const std::string& shown, WideExportDocument& document,
-                LineEnds line_ends, ImportEncoding encoding) {
-    document.entry_type = -1;
-    FilePtr file(opened);
-    if (!file) return report(shown.c_str(), ReadFault::CANT_OPEN);
-    UnitBuffer buffer;
-    if (!(line_ends == LineEnds::ANY
-              ? load_units_completing_line_ends(file.get(), shown.c_str(), buffer, encoding)
-              : load_units(file.get(), shown.c_str(), buffer, encoding)))
-        return 0;
-    file.reset();
-    take_units(document, buffer);
-    int parsed = parse_wide_export_header(document);
-    if (parsed == 0) return report(shown.c_str(), ReadFault::WRONG_HEADER);
-    if (parsed < 0) return report(shown.c_str(), ReadFault::UNSPELLABLE);
-    return 1;
-}
-
-}  // namespace
 
 int read_wide_export_file(const char* path, WideExportDocument& document) {
     return read_wide_export_file_with_line_ends(path, document, LineEnds::CRLF);
