@@ -340,7 +340,7 @@ bool take_content(Cursor& cursor, XmlDocument& document, std::vector<std::size_t
 bool take_root(Cursor& cursor, XmlDocument& document, XmlError& error) {
     if (cursor.at_end()) return fault(error, cursor.line, "no element");
     if (cursor.peek() != '<' || cursor.looking_at("</") || cursor.looking_at("<!"))
-        return fault(error, cursor.line, "not XML: no element where the document starts");
+        return fault(error, cursor.line, "no element where the document starts");
     XmlElement root;
     bool empty = false;
     if (!take_start_tag(cursor, root, empty, error)) return false;
