@@ -80,6 +80,11 @@ bool read_entry(std::string_view bytes, std::string_view shown, Entry& entry, Bi
         part.name.empty())
         return refuse_file(error, shown, 0,
                            "the ENT* block" + where + " has a name that is not UTF-16 ending in NUL");
+    // The name stands on a line of the part's text.
+    for (char c : part.name)
+        if (static_cast<unsigned char>(c) < 0x20)
+            return refuse_file(error, shown, 0,
+                               "the ENT* block" + where + " has a name with a control character");
     part.time = entry.time;
     return true;
 }

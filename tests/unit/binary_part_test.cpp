@@ -102,6 +102,8 @@ TEST(BinaryPart, BrokenFilesAreRefusedWithTheReason) {
         {"a name of an unpaired surrogate",
          library_file(0x100, 1, {{0x100, 0, "a"}}, 0x400, u"\xD800"),
          "the ENT* block at 0x20 has a name that is not UTF-16 ending in NUL"},
+        {"a line end in the name", library_file(0x100, 1, {{0x100, 0, "a"}}, 0x400, u"a\r\nb"),
+         "the ENT* block at 0x20 has a name with a control character"},
         {"a first block beyond the file", library_file(0x1000, 1, {}),
          "the DAT* block at 0x1000 lies outside the file (1024 bytes)"},
         {"a block whose header the file cuts", library_file(0x3fa, 1, {}, 0x400),
