@@ -54,7 +54,8 @@ std::string line_bytes(std::string_view line) {
 }
 
 void check_section(const std::string& name, const std::string& data) {
-    const std::vector<std::string_view> lines = lines_of(binary_section_text(name, data));
+    const std::string text = binary_section_text(name, data);
+    const std::vector<std::string_view> lines = lines_of(text);
     require(lines.size() >= 4);
     require(lines.front() == "Start of PowerBuilder Binary Data Section : Do NOT Edit");
     require(lines.back() ==

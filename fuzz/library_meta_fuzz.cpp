@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a .pblmeta file and as JSON: the readers must
 // end without reading outside the bytes or nesting too deep, and a comment
 // they give must hold no NUL and be UTF-8.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,7 +18,7 @@ namespace {
 std::size_t depth_of(const JsonValue& value) {
     std::size_t deepest = 0;
     for (const JsonValue& item : value.items) deepest = std::max(deepest, depth_of(item));
-    for (const auto& member : value.members) deepest = std::max(deepest, depth_of(member.second));
+    for (const JsonValue& member : value.members) deepest = std::max(deepest, depth_of(member));
     return deepest + 1;
 }
 

@@ -169,12 +169,12 @@ bool take_container(Reader& reader, JsonValue& value, std::size_t depth, char cl
         JsonValue* item = nullptr;
         if (object) {
             if (reader.peek() != '"') return reader.fail("a member without a name in quotes");
-            auto& member = value.members.emplace_back();
-            if (!take_string(reader, member.first)) return false;
+            JsonValue& member = value.members.emplace_back();
+            if (!take_string(reader, member.name)) return false;
             skip_blanks(reader);
             if (reader.peek() != ':') return reader.fail("a member name without a ':' behind it");
             reader.advance();
-            item = &member.second;
+            item = &member;
         } else {
             item = &value.items.emplace_back();
         }

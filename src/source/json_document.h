@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 struct JsonValue {
@@ -15,9 +14,10 @@ struct JsonValue {
     Kind kind = Kind::NUL;
     bool boolean = false;
     std::string text;  // a string's characters, a number as written
-    std::vector<JsonValue> items;                             // of an array
-    std::vector<std::pair<std::string, JsonValue>> members;  // of an object, in file order
-    std::size_t line = 0;                                    // 1-based, where it starts
+    std::vector<JsonValue> items;    // of an array
+    std::vector<JsonValue> members;  // of an object, in file order, each with its name
+    std::string name;                // of a member
+    std::size_t line = 0;            // 1-based, where it starts
 };
 
 struct JsonError {

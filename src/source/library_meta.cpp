@@ -10,8 +10,8 @@ using Kind = JsonValue::Kind;
 bool single_member(const JsonValue& object, std::string_view name, const JsonValue*& member,
                    std::string& reason, std::size_t& line) {
     member = nullptr;
-    for (const auto& [member_name, value] : object.members) {
-        if (member_name != name) continue;
+    for (const JsonValue& value : object.members) {
+        if (value.name != name) continue;
         if (member != nullptr) {
             reason = "a second \"" + std::string(name) + "\" member";
             line = value.line;

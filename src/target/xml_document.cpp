@@ -1,5 +1,6 @@
 #include "target/xml_document.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -21,8 +22,9 @@ struct Cursor {
     }
     bool looking_at(std::string_view what) const { return text.substr(at, what.size()) == what; }
     void advance(std::size_t count = 1) {
-        for (std::size_t i = 0; i < count && at < text.size(); ++i, ++at)
-            if (text[at] == '\n') ++line;
+        const std::string_view passed = text.substr(at, count);
+        line += static_cast<std::size_t>(std::count(passed.begin(), passed.end(), '\n'));
+        at += passed.size();
     }
     bool take(std::string_view what) {
         if (!looking_at(what)) return false;
@@ -105,11 +107,12 @@ bool take_number(std::string_view digits, int base, char32_t& code) {
 // The reference at the cursor ('&' ... ';') appended to `out` as UTF-8.
 bool take_reference(Cursor& cursor, std::string& out, XmlError& error) {
     const std::size_t line = cursor.line;
-    const std::size_t end = cursor.text.find(';', cursor.at);
     constexpr std::size_t LONGEST = 12;  // "&#x0010FFFF;" and the like
-    if (end == std::string_view::npos || end - cursor.at > LONGEST)
+    const std::size_t found = cursor.text.substr(cursor.at, LONGEST + 1).find(';');
+    if (found == std::string_view::npos)
         return fault(error, line, "an '&' that starts no reference (write &amp;)");
-    const std::string_view body = cursor.text.substr(cursor.at + 1, end - cursor.at - 1);
+    const std::size_t end = cursor.at + found;
+    const std::string_view body = cursor.text.substr(cursor.at + 1, found - 1);
     static constexpr std::pair<std::string_view, char> NAMED[] = {
         {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
     bool known = false;
@@ -297,15 +300,13 @@ bool take_end_tag(Cursor& cursor, const XmlElement& open, XmlError& error) {
 // Character data up to the next '<': read for its references and dropped.
 bool skip_text(Cursor& cursor, XmlError& error) {
     std::string dropped;
-    while (!cursor.at_end() && cursor.peek() != '<') {
-        if (cursor.peek() == '&') {
-            if (!take_reference(cursor, dropped, error)) return false;
-            dropped.clear();
-        } else {
-            cursor.advance();
-        }
+    for (;;) {
+        const std::size_t stop = cursor.text.find_first_of("<&", cursor.at);
+        cursor.advance(stop == std::string_view::npos ? cursor.text.size() : stop - cursor.at);
+        if (cursor.peek() != '&') return true;
+        if (!take_reference(cursor, dropped, error)) return false;
+        dropped.clear();
     }
-    return true;
 }
 
 // One piece of an element's content; `open` holds the indices of the

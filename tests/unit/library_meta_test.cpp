@@ -108,10 +108,10 @@ TEST(JsonDocument, ValuesKeepTheirKindsOrderAndLines) {
         << error.reason;
     ASSERT_EQ(value.kind, JsonValue::Kind::OBJECT);
     ASSERT_EQ(value.members.size(), 2u);
-    EXPECT_EQ(value.members[0].first, "b");
-    EXPECT_EQ(value.members[0].second.text, "1");
-    EXPECT_EQ(value.members[1].second.line, 2u);
-    const auto& items = value.members[1].second.items;
+    EXPECT_EQ(value.members[0].name, "b");
+    EXPECT_EQ(value.members[0].text, "1");
+    EXPECT_EQ(value.members[1].line, 2u);
+    const auto& items = value.members[1].items;
     ASSERT_EQ(items.size(), 3u);
     EXPECT_TRUE(items[0].boolean);
     EXPECT_EQ(items[1].text, "x");
