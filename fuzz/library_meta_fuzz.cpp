@@ -34,8 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto bytes = fuzz::bytes_of(data, size);
     JsonValue value;
     JsonError json_error;
-    if (parse_json(bytes, value, json_error)) require(depth_of(value) <= JSON_MAX_DEPTH + 1);
-    else require(!json_error.reason.empty() && json_error.line >= 1);
+    if (parse_json(bytes, value, json_error))
+        require(depth_of(value) <= JSON_MAX_DEPTH + 1);
+    else
+        require(!json_error.reason.empty() && json_error.line >= 1);
 
     LibraryMeta meta;
     std::string error;

@@ -39,8 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes = fuzz::bytes_of(data, size);
     XmlDocument document;
     XmlError xml_error;
-    if (parse_xml(bytes, document, xml_error)) check_tree(document);
-    else require(!xml_error.reason.empty());
+    if (parse_xml(bytes, document, xml_error))
+        check_tree(document);
+    else
+        require(!xml_error.reason.empty());
 
     Project project;
     std::string error;

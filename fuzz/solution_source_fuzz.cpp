@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(narrow.comments.size() <= MAX_EXPORT_COMMENTS);
         require((narrow.binary_section != nullptr) == !section.empty());
         if (narrow.binary_section != nullptr) {
-            require(narrow.binary_section == narrow.entry_text + std::strlen(narrow.entry_text) + 1);
+            require(narrow.binary_section ==
+                    narrow.entry_text + std::strlen(narrow.entry_text) + 1);
             require(section == narrow.binary_section);
         }
     } else {

@@ -67,19 +67,22 @@ bool read_entry(std::string_view bytes, std::string_view shown, Entry& entry, Bi
     if (comment_length != 0)
         return refuse_file(error, shown, 0,
                            "the ENT* block" + where + " gives a comment of " +
-                               std::to_string(comment_length) + " bytes, which a binary part has not");
+                               std::to_string(comment_length) +
+                               " bytes, which a binary part has not");
     if (name_length < 2 || name_length % 2 != 0 || bytes.size() - at < name_length)
-        return refuse_file(error, shown, 0, "the ENT* block" + where + " has a name of " +
-                                                std::to_string(name_length) +
-                                                " bytes, not whole UTF-16 in the file");
+        return refuse_file(error, shown, 0,
+                           "the ENT* block" + where + " has a name of " +
+                               std::to_string(name_length) +
+                               " bytes, not whole UTF-16 in the file");
     std::u16string units;
     std::size_t bad_at = 0;
     const bool decoded = utf16le_to_units(bytes.substr(at, name_length), units, bad_at);
     if (!decoded || units.back() != u'\0' || units.find(u'\0') + 1 != units.size() ||
         !utf16_to_utf8(std::u16string_view(units).substr(0, units.size() - 1), part.name, bad_at) ||
         part.name.empty())
-        return refuse_file(error, shown, 0,
-                           "the ENT* block" + where + " has a name that is not UTF-16 ending in NUL");
+        return refuse_file(
+            error, shown, 0,
+            "the ENT* block" + where + " has a name that is not UTF-16 ending in NUL");
     // The name stands on a line of the part's text.
     for (char c : part.name)
         if (static_cast<unsigned char>(c) < 0x20)
@@ -100,16 +103,18 @@ bool read_chain(std::string_view bytes, std::string_view shown, const Entry& ent
     for (std::uint32_t block = entry.first_block; block != 0;) {
         const std::string where = "the DAT* block at " + offset_text(block);
         if (block >= bytes.size() || bytes.size() - block < DATA_HEADER_BYTES)
-            return refuse_file(error, shown, 0, where + " lies outside the file (" +
-                                                    std::to_string(bytes.size()) + " bytes)");
+            return refuse_file(
+                error, shown, 0,
+                where + " lies outside the file (" + std::to_string(bytes.size()) + " bytes)");
         if (bytes.substr(block, DATA_MARK.size()) != DATA_MARK)
             return refuse_file(error, shown, 0, where + " does not start with DAT*");
         const std::uint32_t next = read_u32(bytes, block + 4);
         const std::uint16_t count = read_u16(bytes, block + 8);
         const std::size_t data_at = block + DATA_HEADER_BYTES;
         if (bytes.size() - data_at < count)
-            return refuse_file(error, shown, 0, where + " carries " + std::to_string(count) +
-                                                    " bytes, beyond the file's end");
+            return refuse_file(
+                error, shown, 0,
+                where + " carries " + std::to_string(count) + " bytes, beyond the file's end");
         for (std::size_t at = block; at < data_at + count; ++at) {
             if (!read[at]) continue;
             const bool cycle = std::find(starts.begin(), starts.end(), block) != starts.end();
@@ -131,8 +136,7 @@ bool read_chain(std::string_view bytes, std::string_view shown, const Entry& ent
     if (total != entry.size)
         return refuse_file(error, shown, 0,
                            "the chain of DAT* blocks carries " + std::to_string(total) +
-                               " bytes, where the ENT* block gives " +
-                               std::to_string(entry.size));
+                               " bytes, where the ENT* block gives " + std::to_string(entry.size));
     return true;
 }
 

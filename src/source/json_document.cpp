@@ -77,9 +77,12 @@ bool take_hex_unit(Reader& reader, char16_t& unit) {
     for (int i = 0; i < 4; ++i) {
         const char c = reader.text[reader.at + static_cast<std::size_t>(i)];
         int digit = -1;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
         if (digit < 0) return false;
         unit = static_cast<char16_t>(unit * 16 + digit);
     }
@@ -94,7 +97,8 @@ bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; 
 // surrogate pair behind it.
 bool take_code_escape(Reader& reader, std::string& out) {
     char16_t unit = 0;
-    if (!take_hex_unit(reader, unit)) return reader.fail("a \\u escape without four hexadecimal digits");
+    if (!take_hex_unit(reader, unit))
+        return reader.fail("a \\u escape without four hexadecimal digits");
     char32_t code = unit;
     if (is_high_surrogate(unit)) {
         char16_t low = 0;

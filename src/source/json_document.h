@@ -13,7 +13,7 @@ struct JsonValue {
     enum class Kind { NUL, BOOLEAN, NUMBER, STRING, ARRAY, OBJECT };
     Kind kind = Kind::NUL;
     bool boolean = false;
-    std::string text;  // a string's characters, a number as written
+    std::string text;                // a string's characters, a number as written
     std::vector<JsonValue> items;    // of an array
     std::vector<JsonValue> members;  // of an object, in file order, each with its name
     std::string name;                // of a member

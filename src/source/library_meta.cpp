@@ -33,8 +33,8 @@ bool read_library_meta(std::string_view bytes, std::string_view shown, LibraryMe
         return refuse_file(error, shown, json_error.line, "not JSON: " + json_error.reason);
     if (document.kind != Kind::OBJECT)
         return refuse_file(error, shown, document.line,
-                      std::string("not a library's data: ") + json_kind_name(document.kind) +
-                          " where an object was due");
+                           std::string("not a library's data: ") + json_kind_name(document.kind) +
+                               " where an object was due");
     const JsonValue* version = nullptr;
     const JsonValue* comment = nullptr;
     std::string reason;
@@ -44,14 +44,15 @@ bool read_library_meta(std::string_view bytes, std::string_view shown, LibraryMe
         return refuse_file(error, shown, line, reason);
     if (version != nullptr) {
         if (version->kind != Kind::STRING && version->kind != Kind::NUMBER)
-            return refuse_file(error, shown, version->line,
-                          std::string("a \"version\" that is ") + json_kind_name(version->kind));
+            return refuse_file(
+                error, shown, version->line,
+                std::string("a \"version\" that is ") + json_kind_name(version->kind));
         meta.version = version->text;
     }
     if (comment == nullptr || comment->kind == Kind::NUL) return true;
     if (comment->kind != Kind::STRING)
         return refuse_file(error, shown, comment->line,
-                      std::string("a \"comment\" that is ") + json_kind_name(comment->kind));
+                           std::string("a \"comment\" that is ") + json_kind_name(comment->kind));
     if (comment->text.find('\0') != std::string::npos)
         return refuse_file(error, shown, comment->line, "a \"comment\" that holds a NUL character");
     meta.has_comment = true;

@@ -14,7 +14,7 @@
 #include "source/whole_file.h"
 
 struct LibraryMeta {
-    std::string version;       // as written, a string's text or a number's digits; empty when absent
+    std::string version;  // as written, a string's text or a number's digits; empty when absent
     bool has_comment = false;  // a "comment" member is there (null counts as none)
     std::string comment;
 };

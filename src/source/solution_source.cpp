@@ -37,12 +37,11 @@ bool take_source_name(std::string_view path, std::string_view shown, SourceName&
     const std::string_view name = file_name.substr(0, file_name.size() - 4);
     if (name.empty()) return refuse_file(error, shown, 0, "no entry name before the extension");
     if (name.size() > MAX_EXPORT_NAME)
-        return refuse_file(error, shown, 0,
-                           "an entry name longer than " + std::to_string(MAX_EXPORT_NAME) +
-                               " characters");
+        return refuse_file(
+            error, shown, 0,
+            "an entry name longer than " + std::to_string(MAX_EXPORT_NAME) + " characters");
     source.name.assign(name);
-    source.type =
-        static_cast<std::int32_t>(ENTRY_TYPE_LETTERS.find(lowered(file_name.back())));
+    source.type = static_cast<std::int32_t>(ENTRY_TYPE_LETTERS.find(lowered(file_name.back())));
     return true;
 }
 
@@ -119,8 +118,7 @@ bool decode_wide(std::string_view completed, std::string_view shown, std::u16str
     } else {
         const std::string_view utf8 = behind_utf8_mark(completed);
         std::size_t bad_at = 0;
-        if (!utf8_to_utf16(utf8, units, bad_at))
-            return refuse_bad_utf8(utf8, bad_at, shown, error);
+        if (!utf8_to_utf16(utf8, units, bad_at)) return refuse_bad_utf8(utf8, bad_at, shown, error);
     }
     return refuse_nul(std::u16string_view(units), shown, error);
 }
@@ -147,9 +145,9 @@ bool split_comment(std::basic_string<Char>& text, std::basic_string<Char>& comme
     std::size_t end = at;
     while (end < view.size() && view[end] != Char('\r') && view[end] != Char('\n')) ++end;
     if (end - at > MAX_EXPORT_COMMENTS)
-        return refuse_file(error, shown, 1,
-                           "an object comment longer than " + std::to_string(MAX_EXPORT_COMMENTS) +
-                               " characters");
+        return refuse_file(
+            error, shown, 1,
+            "an object comment longer than " + std::to_string(MAX_EXPORT_COMMENTS) + " characters");
     const bool line_end = starts_with_ascii(view.substr(end), "\r\n");
     if (end < view.size() && !line_end)
         return refuse_file(error, shown, 1, "a carriage return inside the object comment");

@@ -25,7 +25,8 @@ bool single_child(const Reading& reading, const XmlElement& parent, std::string_
         const XmlElement& element = reading.document.elements[index];
         if (element.name != name) continue;
         if (child != nullptr)
-            return reading.refuse_at(element, "a second " + element.name + " element (the first is on line " +
+            return reading.refuse_at(element, "a second " + element.name +
+                                                  " element (the first is on line " +
                                                   std::to_string(child->line) + ")");
         child = &element;
     }
@@ -36,8 +37,7 @@ bool required_child(const Reading& reading, const XmlElement& parent, std::strin
                     const XmlElement*& child) {
     if (!single_child(reading, parent, name, child)) return false;
     if (child == nullptr)
-        return reading.refuse_at(parent, "no " + std::string(name) + " element in " +
-                                             parent.name);
+        return reading.refuse_at(parent, "no " + std::string(name) + " element in " + parent.name);
     return true;
 }
 
@@ -46,8 +46,8 @@ bool required_attribute(const Reading& reading, const XmlElement& element, std::
                         std::string& value) {
     const std::string* found = xml_attribute(element, name);
     if (found == nullptr)
-        return reading.refuse_at(element, "the " + element.name + " element has no " +
-                                              std::string(name) + " attribute");
+        return reading.refuse_at(
+            element, "the " + element.name + " element has no " + std::string(name) + " attribute");
     if (found->empty())
         return reading.refuse_at(element, "the " + element.name + " element has an empty " +
                                               std::string(name) + " attribute");
@@ -71,17 +71,17 @@ bool parse_document(std::string_view bytes, std::string_view shown, std::string_
                     XmlDocument& document, std::string& error) {
     XmlError xml_error;
     if (!parse_xml(bytes, document, xml_error))
-        return refuse_file(error, shown, xml_error.line, "not well-formed XML: " + xml_error.reason);
+        return refuse_file(error, shown, xml_error.line,
+                           "not well-formed XML: " + xml_error.reason);
     const XmlElement& element = document.elements.front();
     if (element.name != root)
-        return refuse_file(error, shown, element.line,
-                      "no " + std::string(root) + " element (the root element is " +
-                          element.name + ")");
+        return refuse_file(
+            error, shown, element.line,
+            "no " + std::string(root) + " element (the root element is " + element.name + ")");
     return true;
 }
 
-bool read_deploy_configurations(const Reading& reading, const XmlElement& root,
-                                Project& project) {
+bool read_deploy_configurations(const Reading& reading, const XmlElement& root, Project& project) {
     const XmlElement* configurations = nullptr;
     if (!single_child(reading, root, "DeployConfigurations", configurations)) return false;
     if (configurations == nullptr) return true;

@@ -40,13 +40,13 @@ struct DeployConfiguration {
 };
 
 struct Project {
-    std::string application;                  // Application Name
-    std::string application_library;          // Libraries AppEntry
-    std::vector<std::string> libraries;       // Library Path, in list order
-    bool lists_sources = false;               // a Sources element is there
-    std::vector<std::string> sources;         // Source Path, in file order
-    bool has_deploy_configurations = false;   // a DeployConfigurations element is there
-    std::string output_directory;             // its OutputDirectory, empty when absent
+    std::string application;                 // Application Name
+    std::string application_library;         // Libraries AppEntry
+    std::vector<std::string> libraries;      // Library Path, in list order
+    bool lists_sources = false;              // a Sources element is there
+    std::vector<std::string> sources;        // Source Path, in file order
+    bool has_deploy_configurations = false;  // a DeployConfigurations element is there
+    std::string output_directory;            // its OutputDirectory, empty when absent
     std::vector<DeployConfiguration> deploy_configurations;
 };
 

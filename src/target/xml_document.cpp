@@ -93,9 +93,12 @@ bool take_number(std::string_view digits, int base, char32_t& code) {
     std::uint32_t value = 0;
     for (char c : digits) {
         int digit = -1;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
         if (digit < 0) return false;
         value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
         if (value > 0x10FFFF) return false;
@@ -125,14 +128,15 @@ bool take_reference(Cursor& cursor, std::string& out, XmlError& error) {
         char32_t code = 0;
         const bool hex = body.starts_with("#x");
         if (!take_number(body.substr(hex ? 2 : 1), hex ? 16 : 10, code) || !is_xml_char(code))
-            return fault(error, line, "a character reference to no XML character: &" +
-                                          std::string(body) + ";");
+            return fault(error, line,
+                         "a character reference to no XML character: &" + std::string(body) + ";");
         append_utf8(code, out);
         known = true;
     }
     if (!known)
-        return fault(error, line, "an unknown entity &" + std::string(body) +
-                                      "; (only the five predefined ones are read)");
+        return fault(error, line,
+                     "an unknown entity &" + std::string(body) +
+                         "; (only the five predefined ones are read)");
     cursor.advance(end + 1 - cursor.at);
     return true;
 }
@@ -218,7 +222,8 @@ bool skip_misc(Cursor& cursor, XmlError& error) {
         } else if (cursor.looking_at("<?")) {
             if (!skip_instruction(cursor, error)) return false;
         } else if (cursor.looking_at("<!DOCTYPE")) {
-            return fault(error, cursor.line, "a document type declaration (DTD), which is not read");
+            return fault(error, cursor.line,
+                         "a document type declaration (DTD), which is not read");
         } else {
             return true;
         }
@@ -264,8 +269,8 @@ bool take_attributes(Cursor& cursor, XmlElement& element, XmlError& error) {
         skip_blanks(cursor);
         if (!take_attribute_value(cursor, attribute.value, error)) return false;
         if (xml_attribute(element, attribute.name) != nullptr)
-            return fault(error, cursor.line, "the attribute " + attribute.name + " twice in <" +
-                                                 element.name + ">");
+            return fault(error, cursor.line,
+                         "the attribute " + attribute.name + " twice in <" + element.name + ">");
         element.attributes.push_back(std::move(attribute));
     }
 }
@@ -291,9 +296,9 @@ bool take_end_tag(Cursor& cursor, const XmlElement& open, XmlError& error) {
     skip_blanks(cursor);
     if (!cursor.take(">")) return fault(error, line, "an end tag </" + name + "> that never ends");
     if (name != open.name)
-        return fault(error, line, "the end tag </" + name + "> where </" + open.name +
-                                      "> was due (its start tag is on line " +
-                                      std::to_string(open.line) + ")");
+        return fault(error, line,
+                     "the end tag </" + name + "> where </" + open.name +
+                         "> was due (its start tag is on line " + std::to_string(open.line) + ")");
     return true;
 }
 

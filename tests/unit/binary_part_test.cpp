@@ -3,7 +3,6 @@
 // thing in solution_corpus_test.cpp).
 #include "source/binary_part.h"
 
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,7 +12,8 @@
 namespace {
 
 void put_u32(std::string& bytes, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
 }
 
 void put_u16(std::string& bytes, std::size_t at, std::uint16_t value) {
@@ -37,7 +37,12 @@ std::string library_file(std::uint32_t first, std::uint32_t part_size,
     std::string bytes(size, '\0');
     bytes.replace(0, 4, "HDR*");
     bytes.replace(ENTRY_AT, 4, "ENT*");
-    bytes.replace(ENTRY_AT + 4, 8, std::string("0\0" "6\0" "0\0" "0\0", 8));
+    bytes.replace(ENTRY_AT + 4, 8,
+                  std::string("0\0"
+                              "6\0"
+                              "0\0"
+                              "0\0",
+                              8));
     put_u32(bytes, ENTRY_AT + 12, first);
     put_u32(bytes, ENTRY_AT + 16, part_size);
     put_u32(bytes, ENTRY_AT + 20, 0x66ff69dd);
@@ -87,11 +92,16 @@ TEST(BinaryPart, BrokenFilesAreRefusedWithTheReason) {
     put_u16(long_name, ENTRY_AT + 26, 0x400);
     const std::string prefix = "file \"b.bin\": ";
     const Case cases[] = {
-        {"text", "forward\r\nend forward\r\n", "not a library file of a binary part (no ENT* block)"},
-        {"an entry cut short", std::string("HDR*ENT*0\0" "6\0", 12),
+        {"text", "forward\r\nend forward\r\n",
+         "not a library file of a binary part (no ENT* block)"},
+        {"an entry cut short",
+         std::string("HDR*ENT*0\0"
+                     "6\0",
+                     12),
          "the ENT* block at 0x4 is cut short"},
-        {"a comment", comment, "the ENT* block at 0x20 gives a comment of 4 bytes, which a binary "
-                               "part has not"},
+        {"a comment", comment,
+         "the ENT* block at 0x20 gives a comment of 4 bytes, which a binary "
+         "part has not"},
         {"a name of an odd length", odd_name,
          "the ENT* block at 0x20 has a name of 7 bytes, not whole UTF-16 in the file"},
         {"a name beyond the file", long_name,
@@ -110,7 +120,8 @@ TEST(BinaryPart, BrokenFilesAreRefusedWithTheReason) {
          "the DAT* block at 0x3fa lies outside the file (1024 bytes)"},
         {"a block without its mark", library_file(0x180, 1, {{0x100, 0, "a"}}),
          "the DAT* block at 0x180 does not start with DAT*"},
-        {"a count beyond the file", library_file(0x3f0, 7, {{0x3f0, 0, "abcdef"}}, 0x3f0 + 10 + 6).substr(0, 0x3f0 + 10 + 5),
+        {"a count beyond the file",
+         library_file(0x3f0, 7, {{0x3f0, 0, "abcdef"}}, 0x3f0 + 10 + 6).substr(0, 0x3f0 + 10 + 5),
          "the DAT* block at 0x3f0 carries 6 bytes, beyond the file's end"},
         {"a cycle", library_file(0x100, 100, {{0x100, 0x200, "ab"}, {0x200, 0x100, "cd"}}),
          "the DAT* block at 0x100 comes again: the chain of blocks is a cycle"},
@@ -143,13 +154,13 @@ const std::string SECTION_END =
 
 TEST(BinaryPart, ThePartIsWrittenInFourByteGroupsOfLittleEndianValues) {
     // "a.bin": 0x61 + 0x2e + 0x62 + 0x69 + 0x6e = 0x1c8, digit 8.
-    EXPECT_EQ(binary_section_text("a.bin", std::string("\x00\x06\x00\x00\xd0\xcf\x11\xe0", 8)),
-              SECTION_START + "08a.bin \r\n" + "2000000600e011cfd0\r\n" + "18a.bin \r\n" +
-                  SECTION_END);
+    EXPECT_EQ(
+        binary_section_text("a.bin", std::string("\x00\x06\x00\x00\xd0\xcf\x11\xe0", 8)),
+        SECTION_START + "08a.bin \r\n" + "2000000600e011cfd0\r\n" + "18a.bin \r\n" + SECTION_END);
     // Values 0x04030201 and 0x0000000f: 1 + 0xf = 0x10, digit 0; 0x0f alone is F.
-    EXPECT_EQ(binary_section_text("a.bin", std::string("\x01\x02\x03\x04\x0f", 5)),
-              SECTION_START + "08a.bin \r\n" + "20040302010000000f\r\n" + "18a.bin \r\n" +
-                  SECTION_END);
+    EXPECT_EQ(
+        binary_section_text("a.bin", std::string("\x01\x02\x03\x04\x0f", 5)),
+        SECTION_START + "08a.bin \r\n" + "20040302010000000f\r\n" + "18a.bin \r\n" + SECTION_END);
     EXPECT_EQ(binary_section_text("a.bin", ""),
               SECTION_START + "08a.bin \r\n" + "18a.bin \r\n" + SECTION_END);
 }

@@ -10,7 +10,8 @@
 namespace {
 
 TEST(LibraryMeta, TheCommentAndTheVersionAreRead) {
-    const std::string text = "\xEF\xBB\xBF{\"version\": \"250\", \"comment\": \"the library's comment\"}";
+    const std::string text =
+        "\xEF\xBB\xBF{\"version\": \"250\", \"comment\": \"the library's comment\"}";
     LibraryMeta meta;
     std::string error;
     ASSERT_TRUE(read_library_meta(text, "app.pblmeta", meta, error)) << error;
@@ -37,11 +38,11 @@ TEST(LibraryMeta, WhatTheMembersMayHold) {
         {"a surrogate pair", R"({"comment": "\ud83d\ude00"})", "", true, "\xF0\x9F\x98\x80"},
         {"UTF-8 as it stands", "{\"comment\": \"caf\xC3\xA9\"}", "", true, "caf\xC3\xA9"},
         {"other members of every kind",
-         "{\"a\": [1, -2.5e+3, true, false, null, {\"b\": []}], \"comment\": \"c\", \"d\": {}}",
-         "", true, "c"},
+         "{\"a\": [1, -2.5e+3, true, false, null, {\"b\": []}], \"comment\": \"c\", \"d\": {}}", "",
+         true, "c"},
         {"blanks everywhere", " \r\n\t{ \"comment\" : \"c\" } \n", "", true, "c"},
-        {"a comment of a nested object is not the library's",
-         "{\"x\": {\"comment\": \"inner\"}}", "", false, ""},
+        {"a comment of a nested object is not the library's", "{\"x\": {\"comment\": \"inner\"}}",
+         "", false, ""},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.what);
@@ -64,8 +65,10 @@ TEST(LibraryMeta, RefusalsNameTheLineAndTheReason) {
         {"version=250", "file \"m\", line 1: not JSON: not a JSON value"},
         {"[]", "file \"m\", line 1: not a library's data: an array where an object was due"},
         {"{\n\"comment\": 'c'}", "file \"m\", line 2: not JSON: not a JSON value"},
-        {"{\"comment\": \"c\",}", "file \"m\", line 1: not JSON: a member without a name in quotes"},
-        {"{\"comment\" \"c\"}", "file \"m\", line 1: not JSON: a member name without a ':' behind it"},
+        {"{\"comment\": \"c\",}",
+         "file \"m\", line 1: not JSON: a member without a name in quotes"},
+        {"{\"comment\" \"c\"}",
+         "file \"m\", line 1: not JSON: a member name without a ':' behind it"},
         {"{\"comment\": \"c\"", "file \"m\", line 1: not JSON: a ',' or '}' missing"},
         {"[1 2]", "file \"m\", line 1: not JSON: a ',' or ']' missing"},
         {"{} {}", "file \"m\", line 1: not JSON: something behind the value"},
@@ -76,7 +79,8 @@ TEST(LibraryMeta, RefusalsNameTheLineAndTheReason) {
         {R"({"comment": "\x"})", "file \"m\", line 1: not JSON: an unknown escape \\x"},
         {R"({"comment": "\u00g0"})",
          "file \"m\", line 1: not JSON: a \\u escape without four hexadecimal digits"},
-        {R"({"comment": "\ud83d"})", "file \"m\", line 1: not JSON: a \\u escape of an unpaired surrogate"},
+        {R"({"comment": "\ud83d"})",
+         "file \"m\", line 1: not JSON: a \\u escape of an unpaired surrogate"},
         {R"({"comment": "\ude00\ud83d"})",
          "file \"m\", line 1: not JSON: a \\u escape of an unpaired surrogate"},
         {"[01]", "file \"m\", line 1: not JSON: a ',' or ']' missing"},
@@ -87,8 +91,10 @@ TEST(LibraryMeta, RefusalsNameTheLineAndTheReason) {
         {"\n{\"comment\": \"caf\xE9\"}", "file \"m\", line 2: not JSON: not UTF-8"},
         {"{\"comment\": 3}", "file \"m\", line 1: a \"comment\" that is a number"},
         {"{\"version\": [\"250\"]}", "file \"m\", line 1: a \"version\" that is an array"},
-        {"{\"comment\": \"a\",\n \"comment\": \"b\"}", "file \"m\", line 2: a second \"comment\" member"},
-        {R"({"comment": "a\u0000b"})", "file \"m\", line 1: a \"comment\" that holds a NUL character"},
+        {"{\"comment\": \"a\",\n \"comment\": \"b\"}",
+         "file \"m\", line 2: a second \"comment\" member"},
+        {R"({"comment": "a\u0000b"})",
+         "file \"m\", line 1: a \"comment\" that holds a NUL character"},
         {std::string(300, '[') + std::string(300, ']'),
          "file \"m\", line 1: not JSON: values nested deeper than 256"},
     };

@@ -24,8 +24,8 @@ namespace {
 // it is not there.
 fs::path corpus() {
     const char* named = std::getenv("TARVIK_CORPUS");
-    const fs::path path = named != nullptr && *named != '\0' ? fs::path(named)
-                                                             : fs::path(TARVIK_DEFAULT_CORPUS);
+    const fs::path path =
+        named != nullptr && *named != '\0' ? fs::path(named) : fs::path(TARVIK_DEFAULT_CORPUS);
     std::error_code error;
     return fs::is_directory(path / "2017", error) && fs::is_directory(path / "2025-solution", error)
                ? path
@@ -86,7 +86,6 @@ TEST(SolutionCorpus, EverySourceReadsInBothEditions) {
     }
     EXPECT_GE(sources, 800u);
 }
-
 
 // Every project of the solution gives its libraries, and every source it
 // lists lies in one of their folders, as the path says.

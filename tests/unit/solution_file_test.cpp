@@ -47,14 +47,13 @@ TEST(SolutionFile, AFirstGenerationProjectGivesEveryPartAsWritten) {
     ASSERT_TRUE(read_project(FIRST_GENERATION_PROJECT, "app.pbproj", project, error)) << error;
     EXPECT_EQ(project.application, "pfcexamp");
     EXPECT_EQ(project.application_library, "examples\\appexamp.pbl");
-    EXPECT_EQ(project.libraries,
-              (std::vector<std::string>{"examples\\appexamp.pbl", "pfc libs\\pfcmain.pbl",
-                                        "..\\common\\shared\\shared.pbl",
-                                        "q:\\apps\\auth\\auth.pbd"}));
+    EXPECT_EQ(
+        project.libraries,
+        (std::vector<std::string>{"examples\\appexamp.pbl", "pfc libs\\pfcmain.pbl",
+                                  "..\\common\\shared\\shared.pbl", "q:\\apps\\auth\\auth.pbd"}));
     EXPECT_TRUE(project.lists_sources);
-    EXPECT_EQ(project.sources,
-              (std::vector<std::string>{"examples\\appexamp.pbl\\pfcexamp.sra",
-                                        "pfc libs\\pfcmain.pbl\\pfc_u_oc.sru"}));
+    EXPECT_EQ(project.sources, (std::vector<std::string>{"examples\\appexamp.pbl\\pfcexamp.sra",
+                                                         "pfc libs\\pfcmain.pbl\\pfc_u_oc.sru"}));
     EXPECT_TRUE(project.has_deploy_configurations);
     EXPECT_EQ(project.output_directory, "Build\\bin\\$(ConfigurationName)");
     ASSERT_EQ(project.deploy_configurations.size(), 1u);
@@ -64,8 +63,9 @@ TEST(SolutionFile, AFirstGenerationProjectGivesEveryPartAsWritten) {
 
 TEST(SolutionFile, ASecondGenerationProjectHasNeitherSourcesNorDeployConfigurations) {
     const std::string text =
-        MARK + "<Project><Application Name=\"app\"/>"
-               "<Libraries AppEntry=\"app.pbl\"><Library Path=\"app.pbl\"/></Libraries></Project>";
+        MARK +
+        "<Project><Application Name=\"app\"/>"
+        "<Libraries AppEntry=\"app.pbl\"><Library Path=\"app.pbl\"/></Libraries></Project>";
     Project project;
     std::string error;
     ASSERT_TRUE(read_project(text, "app.pbproj", project, error)) << error;
@@ -89,9 +89,8 @@ TEST(SolutionFile, ASolutionGivesItsProjectsAndTheDefault) {
     std::string error;
     ASSERT_TRUE(read_solution(text, "s.pbsln", solution, error)) << error;
     EXPECT_EQ(solution.default_project, "app.pbproj");
-    EXPECT_EQ(solution.projects,
-              (std::vector<std::string>{"app.pbproj", "peat demo app.pbproj",
-                                        "DBCentrale\\dbcentrale.pbproj"}));
+    EXPECT_EQ(solution.projects, (std::vector<std::string>{"app.pbproj", "peat demo app.pbproj",
+                                                           "DBCentrale\\dbcentrale.pbproj"}));
 }
 
 // What XML allows that an editor may write into these files.
@@ -115,9 +114,10 @@ TEST(SolutionFile, AttributesAreReadAsXmlSpellsThem) {
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.what);
-        const std::string text = "<Project><Application Name=\"a\"/><Libraries AppEntry=\"a\">"
-                                 "<Library " +
-                                 row.library + "/></Libraries></Project>";
+        const std::string text =
+            "<Project><Application Name=\"a\"/><Libraries AppEntry=\"a\">"
+            "<Library " +
+            row.library + "/></Libraries></Project>";
         Project project;
         std::string error;
         ASSERT_TRUE(read_project(text, "p", project, error)) << error;
@@ -151,11 +151,13 @@ TEST(SolutionFile, ProjectsAreRefusedWithTheLineAndTheReason) {
     };
     const Case cases[] = {
         {"", "file \"p.pbproj\", line 1: not well-formed XML: no element"},
-        {"hello", "file \"p.pbproj\", line 1: not well-formed XML: no element where the document "
-                  "starts"},
+        {"hello",
+         "file \"p.pbproj\", line 1: not well-formed XML: no element where the document "
+         "starts"},
         {"\xFF\xFE<\0P\0", "file \"p.pbproj\": not well-formed XML: UTF-16, not UTF-8"},
-        {"<Solution/>", "file \"p.pbproj\", line 1: no Project element (the root element is "
-                        "Solution)"},
+        {"<Solution/>",
+         "file \"p.pbproj\", line 1: no Project element (the root element is "
+         "Solution)"},
         {"<Project>\n<Libraries AppEntry=\"a\"/>\n</Project>",
          "file \"p.pbproj\", line 1: no Application element in Project"},
         {"<Project>\n<Application/>\n</Project>",
@@ -228,8 +230,9 @@ TEST(SolutionFile, SolutionsAreRefusedWithTheLineAndTheReason) {
         std::string error;
     };
     const Case cases[] = {
-        {"<Project/>", "file \"s.pbsln\", line 1: no Solution element (the root element is "
-                       "Project)"},
+        {"<Project/>",
+         "file \"s.pbsln\", line 1: no Solution element (the root element is "
+         "Project)"},
         {"<Solution>\n</Solution>", "file \"s.pbsln\", line 1: no Projects element in Solution"},
         {"<Solution>\n<Projects>\n<Project/>\n</Projects>\n</Solution>",
          "file \"s.pbsln\", line 3: the Project element has no Path attribute"},

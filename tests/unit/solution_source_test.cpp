@@ -67,7 +67,8 @@ using Reader = Read (*)(std::string_view, std::string_view, std::string_view);
 const std::pair<const char*, Reader> EDITIONS[] = {{"8-bit", narrow}, {"wide", wide}};
 
 TEST(SolutionSource, EveryEncodingAndLineEndGivesTheTextOfAnExportFile) {
-    const std::string source = "forward\nglobal type w_main from window\nend type\n\n$$HEX1$$e900$$ENDHEX$$\n";
+    const std::string source =
+        "forward\nglobal type w_main from window\nend type\n\n$$HEX1$$e900$$ENDHEX$$\n";
     const std::string expected =
         "forward\r\nglobal type w_main from window\r\nend type\r\n\r\n$$HEX1$$e900$$ENDHEX$$\r\n";
     const std::string crlf = expected;
@@ -111,7 +112,8 @@ TEST(SolutionSource, CharactersBeyondAsciiKeepTheirMeaningInEachEdition) {
             << error;
 #ifndef _WIN32
         // The system's 8-bit form is UTF-8 here.
-        EXPECT_EQ(std::string(narrow_document.entry_text), "s = \"caf\xC3\xA9 \xF0\x9F\x98\x80\"\r\n");
+        EXPECT_EQ(std::string(narrow_document.entry_text),
+                  "s = \"caf\xC3\xA9 \xF0\x9F\x98\x80\"\r\n");
 #endif
     }
 }
@@ -177,7 +179,8 @@ TEST(SolutionSource, AFirstCommentLineIsTheCommentAndNotText) {
             EXPECT_EQ(got.text, row.text);
         }
     }
-    const Read utf16 = wide("n_x.sru", UTF16_MARK + utf16le(u"//objectcomments caf\u00e9\nx\n"), {});
+    const Read utf16 =
+        wide("n_x.sru", UTF16_MARK + utf16le(u"//objectcomments caf\u00e9\nx\n"), {});
     ASSERT_TRUE(utf16.ok) << utf16.error;
     EXPECT_EQ(utf16.comments, "caf\xC3\xA9");
 }
