@@ -1,0 +1,4 @@
+﻿//objectcomments Generated Application Object
+forward
+global type app from application
+end type
