@@ -36,6 +36,11 @@ struct TargetLists {
     ListPlan plan;
 };
 
+// The import options (of import_source_file) of "target import" and of
+// "target import any".
+constexpr int TARGET_IMPORT_OPTIONS = IMPORT_COMPILE_ERRORS_OK;
+constexpr int TARGET_IMPORT_ANY_OPTIONS = IMPORT_COMPILE_ERRORS_OK | IMPORT_MISSING_OK;
+
 // An application name longer than this is refused.
 constexpr std::size_t APP_NAME_LIMIT = 260;
 // The application library path, its terminator and a reserve fit this buffer.
@@ -285,11 +290,11 @@ int target_set_app_command(ScriptRun& run, ParamList& params) {
 }
 
 int target_import_command(ScriptRun& run, ParamList& params) {
-    return run_target_import(run, params, IMPORT_COMPILE_ERRORS_OK);
+    return run_target_import(run, params, TARGET_IMPORT_OPTIONS);
 }
 
 int target_import_any_command(ScriptRun& run, ParamList& params) {
-    return run_target_import(run, params, IMPORT_COMPILE_ERRORS_OK | IMPORT_MISSING_OK);
+    return run_target_import(run, params, TARGET_IMPORT_ANY_OPTIONS);
 }
 
 // ---- --check (see engine/check.h) --------------------------------------------
@@ -399,9 +404,9 @@ int target_set_app_check(ScriptRun& run, ParamList& params) {
 }
 
 int target_import_check(ScriptRun& run, ParamList& params) {
-    return target_import_check_with(run, params, IMPORT_COMPILE_ERRORS_OK);
+    return target_import_check_with(run, params, TARGET_IMPORT_OPTIONS);
 }
 
 int target_import_any_check(ScriptRun& run, ParamList& params) {
-    return target_import_check_with(run, params, IMPORT_COMPILE_ERRORS_OK | IMPORT_MISSING_OK);
+    return target_import_check_with(run, params, TARGET_IMPORT_ANY_OPTIONS);
 }
