@@ -55,18 +55,18 @@ void note_listed_file_name(ListedEntries& listed, std::string_view object_path) 
 
 // The list's objects, one step each, and under sync the removal of what it
 // does not name.
-void add_list(ListPlan& plan, const ListReading& reading, ObjectList objects,
+void add_list(ListPlan& plan, const ListReading& reading, ObjectList read,
               const std::string& shown) {
     plan.found_list = true;
-    if (reading.missing_ok) note_listed_files(plan.files, objects, shown);
+    if (reading.missing_ok) note_listed_files(plan.files, read, shown);
     const std::size_t index = plan.lists.size();
     PlannedList& list = plan.lists.emplace_back();
     list.shown = shown;
-    list.objects = std::move(objects);
+    list.library_path = std::move(read.library_path);
+    list.objects = std::move(read.objects);
     if (reading.sync)
-        for (const std::string& object : list.objects.objects)
-            note_listed_file_name(list.keeps, object);
-    for (std::size_t object = 0; object < list.objects.objects.size(); ++object) {
+        for (const std::string& object : list.objects) note_listed_file_name(list.keeps, object);
+    for (std::size_t object = 0; object < list.objects.size(); ++object) {
         PlanStep step;
         step.kind = StepKind::IMPORT;
         step.list = index;
@@ -163,7 +163,7 @@ void order_plan(ListPlan& plan, bool by_ancestry) {
         if (step.kind != StepKind::IMPORT) continue;
         step.phase = 1;
         imports.push_back(index);
-        objects.push_back(plan.lists[step.list].objects.objects[step.object]);
+        objects.push_back(plan.lists[step.list].objects[step.object]);
     }
     const std::vector<std::size_t> order = files_in_ancestry_order(objects, false);
     for (std::size_t rank = 0; rank < order.size(); ++rank)

@@ -43,8 +43,9 @@ struct PlanStep {
 
 // One library with its objects.
 struct PlannedList {
-    std::string shown;  // the list as the log names it
-    ObjectList objects;
+    std::string shown;                 // the list as the log names it
+    std::string library_path;          // the library the objects go into
+    std::vector<std::string> objects;  // the export files, in list order
     // Under sync: the entries the library keeps; the imports add the
     // entries their files' headers name.
     ListedEntries keeps;

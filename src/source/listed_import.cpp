@@ -2,12 +2,10 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "engine/messages.h"
 #include "engine/run.h"
-#include "engine/text.h"
 #include "entries/entry_order.h"
 #include "entries/entry_types.h"
 #include "entries/run_changes.h"
@@ -98,9 +96,9 @@ int keep_entries_of_empty_list(const std::string& list) {
 int import_planned_object(const Settings& settings, int options, ListPlan& plan,
                           const PlanStep& step) {
     PlannedList& list = plan.lists[step.list];
-    const std::string& object = list.objects.objects[step.object];
+    const std::string& object = list.objects[step.object];
     const int result =
-        import_listed_source(settings, object.c_str(), list.objects.library_path.c_str(), options,
+        import_listed_source(settings, object.c_str(), list.library_path.c_str(), options,
                              import_syncs(settings) ? &list.keeps : nullptr);
     // Passed over for its library, the file may still be there.
     if (result == IMPORT_PASSED_OVER && !platform::path_exists(object.c_str()))
@@ -109,8 +107,8 @@ int import_planned_object(const Settings& settings, int options, ListPlan& plan,
 }
 
 int keep_listed_entries(const Settings& settings, const PlannedList& list) {
-    if (list.objects.objects.empty()) return keep_entries_of_empty_list(list.shown);
-    return remove_unlisted_entries(settings, list.objects.library_path, list.keeps);
+    if (list.objects.empty()) return keep_entries_of_empty_list(list.shown);
+    return remove_unlisted_entries(settings, list.library_path, list.keeps);
 }
 
 int run_step(const Settings& settings, int options, ListPlan& plan, const PlanStep& step) {

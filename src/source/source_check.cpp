@@ -92,15 +92,15 @@ int note_pbg_file(const std::string& path, void* user_data) {
 bool made_by_earlier_line(const std::string& path) { return checked_path_present(path); }
 
 // What the walk of a plan found of a list's library.
-enum class CheckedLibrary { NOT_YET, PRESENT, PASSED_OVER };
+enum class CheckedLibrary { NOT_YET, CHECKED, PASSED_OVER };
 
 // The library of `list`, met at its first object, as the import finds it;
 // "any" passes over every object of a missing library unread.
 CheckedLibrary check_list_library(const PlannedList& list, bool missing_ok, bool& fine) {
-    if (checked_path_present(list.objects.library_path)) return CheckedLibrary::PRESENT;
+    if (checked_path_present(list.library_path)) return CheckedLibrary::CHECKED;
     if (missing_ok) return CheckedLibrary::PASSED_OVER;
-    fine = fail("can't find library \"%s\".\n", list.objects.library_path.c_str()) && fine;
-    return CheckedLibrary::PRESENT;
+    fine = fail("can't find library \"%s\".\n", list.library_path.c_str()) && fine;
+    return CheckedLibrary::CHECKED;
 }
 
 // The object of an import step: present (else the import's message, unless
@@ -150,7 +150,7 @@ int check_list_plan(const Settings& settings, ListPlan& plan, bool missing_ok) {
         }
         if (step.kind != StepKind::IMPORT) continue;
         const PlannedList& list = plan.lists[step.list];
-        const std::string& object = list.objects.objects[step.object];
+        const std::string& object = list.objects[step.object];
         if (missing_ok && !checked_path_present(object)) ++plan.files.missing;
         CheckedLibrary& library = libraries[step.list];
         if (library == CheckedLibrary::NOT_YET)

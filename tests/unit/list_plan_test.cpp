@@ -38,13 +38,13 @@ std::vector<std::string> described(const ListPlan& plan) {
             case StepKind::PASS_OVER: lines.push_back("pass " + step.text); break;
             case StepKind::FAIL: lines.push_back("fail " + step.text); break;
             case StepKind::IMPORT: {
-                const ObjectList& list = plan.lists[step.list].objects;
+                const PlannedList& list = plan.lists[step.list];
                 lines.push_back("import " + list.objects[step.object] + " into " +
                                 list.library_path);
                 break;
             }
             case StepKind::KEEP_LISTED:
-                lines.push_back("keep " + plan.lists[step.list].objects.library_path);
+                lines.push_back("keep " + plan.lists[step.list].library_path);
                 break;
         }
     }
