@@ -22,12 +22,13 @@ Each figure is a whole run of tarvik against orcaref (--orca), the best of
   import        the same without "regenerateall" (full size)
   changed       the import again over the libraries the build left, with
                 TARVIK_IMPORT=changed: nothing compiles (full size)
-  gathering     the ancestry gathering (every object list read, the start
-                of every file read for its ancestor, the sort): a target
-                import whose libraries do not exist fails at its first file,
-                in ancestry order after the gathering, in listed order at
-                once; the difference of the two, as a share of the import's
-                wall time (at most 5 %) and processor time
+  gathering     the ancestry gathering (the start of every file read for
+                its ancestor, the sort): a target import whose libraries do
+                not exist fails at its first file, once every object list
+                is read (both orders read them all first), in ancestry
+                order after the gathering; the difference of the two, as a
+                share of the import's wall time (at most 5 %) and processor
+                time
   changed order the changed import's processor time (tarvik and orcaref)
                 with TARVIK_ORDER=ancestry less that with the listed order,
                 as bench/import_order.py takes the ordering's cost: here it
@@ -161,8 +162,8 @@ def measure_build(args, corpus, root, copies):
 def gathering(args, root):
     """The ancestry gathering's wall and processor time: the import of a
     copy of the target in a folder of its own, whose libraries do not
-    exist, fails at its first file; in ancestry order after gathering every
-    file of the command, in listed order at once."""
+    exist, fails at its first file, once every list is read; in ancestry
+    order after reading the start of every file of the command as well."""
     os.makedirs(os.path.join(root, "gather"), exist_ok=True)
     shutil.copyfile(os.path.join(root, ws.TARGET_FILE), os.path.join(root, "gather",
                                                                      ws.TARGET_FILE))

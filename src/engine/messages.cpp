@@ -15,8 +15,14 @@ int muted_depth = 0;
 
 OutputCopy output_copy = nullptr;
 
+std::string* captured_text = nullptr;
+
 // Standard output first, then the copy, if any.
 void write_text(std::string_view text) {
+    if (captured_text != nullptr) {
+        captured_text->append(text);
+        return;
+    }
     platform::write_output(text);
     if (output_copy != nullptr) output_copy(text);
 }
@@ -45,6 +51,9 @@ void print_formatted(const char* format, va_list args) {
 
 MutedOutput::MutedOutput() { ++muted_depth; }
 MutedOutput::~MutedOutput() { --muted_depth; }
+
+CapturedOutput::CapturedOutput(std::string& text) : outer_(captured_text) { captured_text = &text; }
+CapturedOutput::~CapturedOutput() { captured_text = outer_; }
 
 void print_msg(const char* format, ...) {
     va_list args;

@@ -56,6 +56,20 @@ struct MutedOutput {
     MutedOutput& operator=(const MutedOutput&) = delete;
 };
 
+// While one of these lives, what is printed is appended to `text` instead
+// of being written (nor copied): a command that reads ahead of its log keeps
+// a failure to print when its log reaches it. The innermost one takes it;
+// MutedOutput still mutes.
+struct CapturedOutput {
+    explicit CapturedOutput(std::string& text);
+    ~CapturedOutput();
+    CapturedOutput(const CapturedOutput&) = delete;
+    CapturedOutput& operator=(const CapturedOutput&) = delete;
+
+private:
+    std::string* outer_;
+};
+
 // A file pattern that found nothing: 'no files found for "PATTERN"', and,
 // when a folder part of it holds a wildcard, that wildcards are taken in
 // the last part only, as the file search reads them. Gives 0.

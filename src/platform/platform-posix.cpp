@@ -483,6 +483,10 @@ std::string last_error_text() {
     return errno_text(last_error.number);
 }
 
+bool last_error_is_missing() {
+    return last_error.loader_text.empty() && is_missing_errno(last_error.number);
+}
+
 // ---- dynamic libraries ----------------------------------------------------
 
 Module open_library(const char* path) {
@@ -602,6 +606,11 @@ bool take_ambiguous_path(AmbiguousPath& note) {
     pending_ambiguity = {};
     ambiguity_pending = false;
     return true;
+}
+
+void note_ambiguous_path(const AmbiguousPath& note) {
+    pending_ambiguity = note;
+    ambiguity_pending = true;
 }
 
 bool path_exists(const char* path) {

@@ -175,6 +175,18 @@ std::string last_error_text() {
     return naming_library(std::move(text), last_error_library);
 }
 
+bool last_error_is_missing() {
+    switch (last_error_code) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_NO_MORE_FILES:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_DIRECTORY: return last_error_library.empty();
+        default: return false;
+    }
+}
+
 // ---- dynamic libraries ----------------------------------------------------
 
 // A name with a folder part is loaded with that folder searched first for the
@@ -279,6 +291,8 @@ std::uint64_t file_changes(int) { return 0; }
 std::string found_path(const char* path) { return path != nullptr ? path : ""; }
 
 bool take_ambiguous_path(AmbiguousPath&) { return false; }
+// Never taken, so never handed back.
+void note_ambiguous_path(const AmbiguousPath&) {}
 
 // The full path in upper case, as names are compared without regard to
 // case (see match_name); its UTF-16 units' bytes make the key.

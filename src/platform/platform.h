@@ -26,6 +26,10 @@ namespace platform {
 // The operating system's text for the last failed call of this layer
 // (without a trailing line end on POSIX; Windows texts end in CR LF).
 std::string last_error_text();
+// Whether the last failed call of this layer failed because what it looked
+// for is not there (no such file or folder, or a name no file can have), as
+// against a folder that cannot be read or any other fault.
+bool last_error_is_missing();
 
 // ---- dynamic libraries ----------------------------------------------------
 // One three-step contract: open, look up, close. A failed open or look-up
@@ -125,6 +129,9 @@ std::string found_path(const char* path);
 std::string path_identity(const char* path);
 // The last path refused for its letter case since the last take, if any.
 bool take_ambiguous_path(AmbiguousPath& note);
+// Notes `note`, taken earlier, again as the last path refused: a caller that
+// looks ahead of its log hands the note back when its log reaches the path.
+void note_ambiguous_path(const AmbiguousPath& note);
 
 // How the look-up above takes a name `found` in a folder (or a whole path)
 // for a name `wanted` that a caller spells: SAME when it is that name,

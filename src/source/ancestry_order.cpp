@@ -57,22 +57,6 @@ Ancestry file_ancestry(const char* path, bool utf8_path) {
     return ancestry;
 }
 
-int import_gathered(const OrderedImports& steps) {
-    std::vector<Ancestry> ancestries;
-    ancestries.reserve(steps.objects.size());
-    for (const PendingObject& object : steps.objects)
-        ancestries.push_back(file_ancestry(object.object_path.c_str(), false));
-    for (std::size_t index : ancestry_order(ancestries)) {
-        if (platform::interrupted()) return 0;
-        if (!steps.objects[index].import()) return 0;
-    }
-    for (const OrderedStep& step : steps.after) {
-        if (platform::interrupted()) return 0;
-        if (!step()) return 0;
-    }
-    return 1;
-}
-
 }  // namespace
 
 bool import_settings_accepted(const Settings& settings) {
@@ -83,36 +67,18 @@ int for_each_import_file(ScriptRun& run, CommandHandler handler, ParamList& para
     if (!ancestry_order_wanted(run.settings)) return for_each_file(run, handler, params, 0, true);
     std::vector<std::string> paths;
     if (!matching_files(params, 0, true, paths)) return 0;
-    std::vector<Ancestry> ancestries;
-    ancestries.reserve(paths.size());
-    for (const std::string& path : paths)
-        ancestries.push_back(file_ancestry(path.c_str(), session_is_wide()));
     std::vector<std::string> ordered;
     ordered.reserve(paths.size());
-    for (std::size_t index : ancestry_order(ancestries)) ordered.push_back(paths[index]);
+    for (std::size_t index : files_in_ancestry_order(paths, session_is_wide()))
+        ordered.push_back(paths[index]);
     return for_each_path(run, handler, params, 0, ordered);
 }
 
-OrderedImports ordered_imports(const Settings& settings) {
-    OrderedImports imports;
-    imports.gathering = ancestry_order_wanted(settings);
-    return imports;
-}
-
-int import_in_order(OrderedImports& imports, const std::string& object_path,
-                    OrderedStep import) {
-    if (!imports.gathering) return import();
-    imports.objects.push_back({object_path, std::move(import)});
-    return 1;
-}
-
-int after_ordered_imports(OrderedImports& imports, OrderedStep step) {
-    if (!imports.gathering) return step();
-    imports.after.push_back(std::move(step));
-    return 1;
-}
-
-int finish_ordered_imports(OrderedImports& imports) {
-    if (!imports.gathering) return 1;
-    return import_gathered(imports);
+std::vector<std::size_t> files_in_ancestry_order(const std::vector<std::string>& paths,
+                                                 bool utf8_paths) {
+    std::vector<Ancestry> ancestries;
+    ancestries.reserve(paths.size());
+    for (const std::string& path : paths)
+        ancestries.push_back(file_ancestry(path.c_str(), utf8_paths));
+    return ancestry_order(ancestries);
 }

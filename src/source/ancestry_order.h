@@ -6,8 +6,7 @@
 // instead of failing on an ancestor it has not met yet.
 #pragma once
 
-#include <cstdint>
-#include <functional>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,37 +23,9 @@ bool import_settings_accepted(const Settings& settings);
 // want it.
 int for_each_import_file(ScriptRun& run, CommandHandler handler, ParamList& params);
 
-// A step of an import command that may wait for the command's ordering.
-using OrderedStep = std::function<int()>;
-
-// One object that an import driven by object lists found, noted for its import.
-struct PendingObject {
-    std::string object_path;
-    OrderedStep import;
-};
-
-// The imports of one command driven by object lists. In ancestry order
-// every object of every list waits until the last list is read, and the
-// steps that follow a list's imports (sync's deletions) wait for the last
-// import; otherwise each runs at once.
-struct OrderedImports {
-    bool gathering = false;
-    std::vector<PendingObject> objects;
-    std::vector<OrderedStep> after;
-};
-
-// The imports of a new command: gathering when TARVIK_ORDER=ancestry.
-OrderedImports ordered_imports(const Settings& settings);
-
-// Runs `import`, the import of the object at `object_path`, at once; or,
-// while `imports` gathers, notes it to run in ancestry order and gives 1.
-int import_in_order(OrderedImports& imports, const std::string& object_path,
-                    OrderedStep import);
-
-// Runs `step` at once; or, while `imports` gathers, after the last of the
-// command's objects is imported.
-int after_ordered_imports(OrderedImports& imports, OrderedStep step);
-
-// Once every list of the command is read: the gathered objects imported in
-// ancestry order, then the steps that wait for them; 1 when there are none.
-int finish_ordered_imports(OrderedImports& imports);
+// Indexes into `paths`, each once: the export files at `paths` (named in
+// the calls' form when `utf8_paths`) in ancestry order, each after its
+// ancestor when the ancestor is among them (see ancestry_order). Only the
+// start of each file is read; a file that cannot be read has no ancestry.
+std::vector<std::size_t> files_in_ancestry_order(const std::vector<std::string>& paths,
+                                                 bool utf8_paths);

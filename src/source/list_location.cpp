@@ -2,20 +2,24 @@
 
 #include <vector>
 
-#include "engine/messages.h"
 #include "engine/text.h"
 #include "platform/platform.h"
 #include "source/object_list.h"
 
 namespace {
 
-// The one name a look-up of `path` finds, with what it is; false when
-// nothing is there.
-bool find_one(const std::string& path, platform::FoundFile& found) {
+enum class LookUp { FOUND, MISSING, UNREADABLE };
+
+// The one name a look-up of `path` finds, with what it is; MISSING when
+// nothing is there, UNREADABLE when the folder that would hold it cannot
+// be read (the system's reason in platform::last_error_text()).
+LookUp find_one(const std::string& path, platform::FoundFile& found) {
     std::vector<platform::FoundFile> files;
-    if (!platform::find_files(path.c_str(), files) || files.empty()) return false;
+    if (!platform::find_files(path.c_str(), files))
+        return platform::last_error_is_missing() ? LookUp::MISSING : LookUp::UNREADABLE;
+    if (files.empty()) return LookUp::MISSING;
     found = files.front();
-    return true;
+    return LookUp::FOUND;
 }
 
 // The library's file name with its last letter made 'g'.
@@ -25,32 +29,41 @@ std::string pbg_name(const std::string& value) {
     return name;
 }
 
-ListPlace folder_place(const std::string& folder, const std::string& folder_pbg,
-                       std::vector<std::string>& folder_files) {
-    platform::FoundFile found;
-    if (!find_one(folder, found)) return ListPlace::NOWHERE;
-    if (!found.is_directory) return ListPlace::NOT_A_FOLDER;
-    if (find_one(folder_pbg, found)) {
-        if (found.is_directory) return ListPlace::PBG_NOT_A_FILE;
-        return ListPlace::FOLDER_PBG;
-    }
-    if (!list_export_folder(folder, folder_files) || folder_files.empty())
-        return ListPlace::EMPTY_FOLDER;
-    return ListPlace::FOLDER_FILES;
+// The folder that holds `path`, without its separator.
+std::string parent_folder(const std::string& path) {
+    const std::size_t separator = last_path_separator(path);
+    if (separator == std::string::npos) return ".";
+    return path.substr(0, separator == 0 ? 1 : separator);
 }
 
-// Why no list is read, as one sentence naming what was looked at.
-std::string not_found_text(const ListLocation& location) {
-    switch (location.place) {
-        case ListPlace::NOT_A_FOLDER: return "\"" + location.folder + "\" is not a folder";
-        case ListPlace::PBG_NOT_A_FILE:
-            return "\"" + location.list + "\" is a folder, not a PBG file";
-        case ListPlace::EMPTY_FOLDER:
-            return "no PBG file or export file in folder \"" + location.folder + "\"";
-        default:
-            return "can't find PBG file \"" + location.pbg_beside + "\" or folder \"" +
-                   location.folder + "\"";
+// `folder` cannot be read: what the last failed call says is why.
+ListPlace unreadable(ListLocation& location, const std::string& folder) {
+    location.unreadable = folder;
+    location.reason = platform::last_error_text();
+    cut_trailing_blanks(location.reason);
+    return ListPlace::UNREADABLE;
+}
+
+ListPlace folder_place(ListLocation& location, const std::string& folder_pbg) {
+    platform::FoundFile found;
+    switch (find_one(location.folder, found)) {
+        case LookUp::MISSING: return ListPlace::NOWHERE;
+        case LookUp::UNREADABLE: return unreadable(location, parent_folder(location.folder));
+        case LookUp::FOUND: break;
     }
+    if (!found.is_directory) return ListPlace::NOT_A_FOLDER;
+    switch (find_one(folder_pbg, found)) {
+        case LookUp::FOUND:
+            return found.is_directory ? ListPlace::PBG_NOT_A_FILE : ListPlace::FOLDER_PBG;
+        case LookUp::UNREADABLE: return unreadable(location, location.folder);
+        case LookUp::MISSING: break;
+    }
+    if (!list_export_folder(location.folder, location.folder_files)) {
+        // A folder that holds nothing lists as a name that is not there.
+        if (platform::last_error_is_missing()) return ListPlace::EMPTY_FOLDER;
+        return unreadable(location, location.folder);
+    }
+    return location.folder_files.empty() ? ListPlace::EMPTY_FOLDER : ListPlace::FOLDER_FILES;
 }
 
 }  // namespace
@@ -66,7 +79,7 @@ ListLocation locate_object_list(const std::string& source_directory, const std::
         return location;
     }
     std::string folder_pbg = location.folder + "\\" + pbg_name(value);
-    location.place = folder_place(location.folder, folder_pbg, location.folder_files);
+    location.place = folder_place(location, folder_pbg);
     if (location.place == ListPlace::FOLDER_PBG || location.place == ListPlace::PBG_NOT_A_FILE)
         location.list = folder_pbg;
     else
@@ -79,13 +92,21 @@ bool list_found(const ListLocation& location) {
            location.place == ListPlace::FOLDER_FILES;
 }
 
-bool report_list_not_found(const ListLocation& location, bool missing_ok) {
-    if (location.place == ListPlace::NOWHERE && missing_ok) {
-        print_msg("\tno PBG file \"%s\": library passed over\n", location.pbg_beside.c_str());
-        return true;
+const std::string& looked_for(const ListLocation& location) {
+    return location.place == ListPlace::NOWHERE ? location.pbg_beside : location.list;
+}
+
+std::string why_no_list(const ListLocation& location) {
+    switch (location.place) {
+        case ListPlace::NOT_A_FOLDER: return "\"" + location.folder + "\" is not a folder";
+        case ListPlace::PBG_NOT_A_FILE:
+            return "\"" + location.list + "\" is a folder, not a PBG file";
+        case ListPlace::EMPTY_FOLDER:
+            return "no PBG file or export file in folder \"" + location.folder + "\"";
+        case ListPlace::UNREADABLE:
+            return "can't read folder \"" + location.unreadable + "\": " + location.reason;
+        default:
+            return "can't find PBG file \"" + location.pbg_beside + "\" or folder \"" +
+                   location.folder + "\"";
     }
-    const std::string why = not_found_text(location);
-    if (!missing_ok) return fail("%s\n", why.c_str());
-    print_msg("\t%s: library passed over\n", why.c_str());
-    return true;
 }

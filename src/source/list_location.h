@@ -17,6 +17,7 @@ enum class ListPlace {
     NOT_A_FOLDER,    // what stands where the folder would be is a file
     PBG_NOT_A_FILE,  // what stands where the folder's PBG file would be is a folder
     EMPTY_FOLDER,    // a folder without PBG file or export files
+    UNREADABLE,      // a folder on the way cannot be read: what it holds is unknown
 };
 
 struct ListLocation {
@@ -25,6 +26,8 @@ struct ListLocation {
     std::string folder;                     // the folder looked for next, ".." parts folded
     std::string list;                       // what the log names: the PBG file read, or the folder
     std::vector<std::string> folder_files;  // FOLDER_FILES: the list, in name order
+    std::string unreadable;                 // UNREADABLE: the folder that cannot be read
+    std::string reason;                     // and the system's reason
 };
 
 // Where the list of the library `value` (as the target file names it) is
@@ -34,7 +37,9 @@ ListLocation locate_object_list(const std::string& source_directory, const std::
 // Whether a list was found to read.
 bool list_found(const ListLocation& location);
 
-// Says why no list is read for the location (one of the places that are
-// not found): with `missing_ok`, as one line that passes the library over,
-// giving true; otherwise as a failure naming what was looked at, giving false.
-bool report_list_not_found(const ListLocation& location, bool missing_ok);
+// What the log names for a library whose list is not found.
+const std::string& looked_for(const ListLocation& location);
+
+// Why no list is read for the location (one of the places that are not
+// found), as one phrase naming what was looked at.
+std::string why_no_list(const ListLocation& location);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/check.h"
 #include "engine/messages.h"
@@ -14,7 +15,8 @@
 #include "source/import.h"
 #include "source/import_encoding.h"
 #include "source/line_ends.h"
-#include "source/list_location.h"
+#include "source/list_plan.h"
+#include "source/listed_import.h"
 #include "source/object_list.h"
 #include "source/unchanged_import.h"
 #include "source/wide_export_file.h"
@@ -76,62 +78,45 @@ void explain_lone_line_feeds(const Settings& settings, const std::string& path) 
         line == 1 ? "header" : "comment", path.c_str(), LINE_ENDS_VARIABLE);
 }
 
-// The files of `list` (named `shown` in the log) noted in `files`, when
-// given, with those certainly missing.
-void count_listed_files(const ObjectList& list, const std::string& shown, ListedFiles* files) {
-    if (files == nullptr) return;
-    note_listed_files(*files, list, shown);
-    for (const std::string& object : list.objects)
-        if (!checked_path_present(object)) ++files->missing;
-}
-
-// Each object of `list` and the library they go into, as the import finds
-// them; `missing_ok` passes over missing ones as "any" does. The walk always
-// goes on, so that every fault is named.
-bool check_listed_objects(const Settings& settings, const ObjectList& list, bool missing_ok) {
-    bool fine = true;
-    if (!list.objects.empty() && !checked_path_present(list.library_path)) {
-        // "any" passes over every object of a missing library unread.
-        if (missing_ok) return true;
-        fine = fail("can't find library \"%s\".\n", list.library_path.c_str());
-    }
-    for (const std::string& object : list.objects) {
-        if (!checked_path_present(object)) {
-            if (!missing_ok) fine = fail("can't find file \"%s\".\n", object.c_str()) && fine;
-            continue;
-        }
-        if (platform::path_exists(object.c_str()) && !check_export_file(settings, object))
-            fine = false;
-    }
-    return fine;
-}
-
 int check_import_file(const std::string& path, void* user_data) {
     return check_export_file(*static_cast<const Settings*>(user_data), path);
 }
 
-// What the checks of the PBG files a pattern finds are handed.
-struct ListsCheck {
-    const Settings* settings;
-    const std::string* library_directory;
-};
-
-int check_listed_objects(const std::string& pbg_path, void* user_data) {
-    const ListsCheck& check = *static_cast<const ListsCheck*>(user_data);
-    return check_object_list(*check.settings, pbg_path, *check.library_directory, false);
+// Each PBG file a pattern finds, noted for the plan.
+int note_pbg_file(const std::string& path, void* user_data) {
+    static_cast<std::vector<std::string>*>(user_data)->push_back(path);
+    return 1;
 }
 
-// What the check of "import pbg2pbl any" hands to each of its PBG files.
-struct AnyListsCheck {
-    const Settings* settings;
-    const std::string* library_directory;
-    ListedFiles files;
-};
+// Called for a path that is not on disk.
+bool made_by_earlier_line(const std::string& path) { return checked_path_present(path); }
 
-int check_listed_objects_any(const std::string& pbg_path, void* user_data) {
-    AnyListsCheck& check = *static_cast<AnyListsCheck*>(user_data);
-    return check_object_list(*check.settings, pbg_path, *check.library_directory, true,
-                             &check.files);
+// What the walk of a plan found of a list's library.
+enum class CheckedLibrary { NOT_YET, CHECKED, PASSED_OVER };
+
+// The library of `list`, met at its first object, as the import finds it;
+// "any" passes over every object of a missing library unread.
+CheckedLibrary check_list_library(const PlannedList& list, bool missing_ok, bool& fine) {
+    if (checked_path_present(list.library_path)) return CheckedLibrary::CHECKED;
+    if (missing_ok) return CheckedLibrary::PASSED_OVER;
+    fine = fail("can't find library \"%s\".\n", list.library_path.c_str()) && fine;
+    return CheckedLibrary::CHECKED;
+}
+
+// The object of an import step: present (else the import's message, unless
+// `missing_ok`) and readable.
+bool check_planned_object(const Settings& settings, const std::string& object, bool missing_ok) {
+    if (!checked_path_present(object))
+        return missing_ok || fail("can't find file \"%s\".\n", object.c_str());
+    return !platform::path_exists(object.c_str()) || check_export_file(settings, object);
+}
+
+// The PBG files at `paths`, planned and walked.
+int check_pbg_files(const Settings& settings, const std::vector<std::string>& paths,
+                    const std::string& library_directory, int options, ListPlan& plan) {
+    const ListReading reading = checked_reading(settings, options);
+    for (const std::string& path : paths) plan_pbg_file(plan, reading, path, library_directory);
+    return check_list_plan(settings, plan, reading.missing_ok);
 }
 
 }  // namespace
@@ -144,38 +129,36 @@ int check_export_file(const Settings& settings, const std::string& path) {
     return 0;
 }
 
-int check_object_list(const Settings& settings, const std::string& pbg_path,
-                      const std::string& library_directory, bool missing_ok, ListedFiles* files) {
-    if (!platform::path_exists(pbg_path.c_str())) {
-        const bool made = checked_path_present(pbg_path);
-        // Made by an earlier line: what it holds cannot be known.
-        if (made && files != nullptr) files->unknown = true;
-        // "any" passes over a PBG file that is not there, as the run does.
-        if (missing_ok || made) return 1;
-    }
-    ObjectList list;
-    if (!read_object_list(pbg_path.c_str(), checked_wide_lists(), import_encoding(settings),
-                          library_directory.c_str(), list))
-        return 0;
-    count_listed_files(list, pbg_path, files);
-    return check_listed_objects(settings, list, missing_ok) ? 1 : 0;
+ListReading checked_reading(const Settings& settings, int options) {
+    ListReading reading;
+    reading.wide_edition = checked_wide_lists();
+    reading.encoding = import_encoding(settings);
+    reading.missing_ok = (options & IMPORT_MISSING_OK) != 0;
+    reading.sync = import_syncs(settings);
+    reading.made_earlier = made_by_earlier_line;
+    return reading;
 }
 
-int check_located_list(const Settings& settings, const ListLocation& location,
-                       const std::string& library_directory, bool missing_ok, ListedFiles* files) {
-    if (location.place == ListPlace::PBG_FILE || location.place == ListPlace::FOLDER_PBG)
-        return check_object_list(settings, location.list, library_directory, missing_ok, files);
-    if (location.place != ListPlace::FOLDER_FILES) {
-        // Made by an earlier line: what it holds cannot be known.
-        const bool made = checked_path_present(location.pbg_beside);
-        if (made && files != nullptr) files->unknown = true;
-        if (missing_ok || made) return 1;
-        return report_list_not_found(location, false) ? 1 : 0;
+int check_list_plan(const Settings& settings, ListPlan& plan, bool missing_ok) {
+    bool fine = true;
+    std::vector<CheckedLibrary> libraries(plan.lists.size(), CheckedLibrary::NOT_YET);
+    for (const PlanStep& step : plan.steps) {
+        if (step.ambiguity) platform::note_ambiguous_path(*step.ambiguity);
+        if (step.kind == StepKind::FAIL) {
+            print_msg("%s", step.text.c_str());
+            fine = false;
+        }
+        if (step.kind != StepKind::IMPORT) continue;
+        const PlannedList& list = plan.lists[step.list];
+        const std::string& object = list.objects[step.object];
+        if (missing_ok && !checked_path_present(object)) ++plan.files.missing;
+        CheckedLibrary& library = libraries[step.list];
+        if (library == CheckedLibrary::NOT_YET)
+            library = check_list_library(list, missing_ok, fine);
+        if (library == CheckedLibrary::PASSED_OVER) continue;
+        if (!check_planned_object(settings, object, missing_ok)) fine = false;
     }
-    const ObjectList list{object_list_library(location.pbg_beside, library_directory),
-                          location.folder_files};
-    count_listed_files(list, location.list, files);
-    return check_listed_objects(settings, list, missing_ok) ? 1 : 0;
+    return fine ? 1 : 0;
 }
 
 int import_check(ScriptRun& run, ParamList& params) {
@@ -192,18 +175,20 @@ int import_moveok_check(ScriptRun& run, ParamList& params) {
 
 int import_pbg2pbl_check(ScriptRun& run, ParamList& params) {
     int fine = import_settings_accepted(run.settings) ? 1 : 0;
-    ListsCheck check{&run.settings, &params[1]};
-    return check_each_file(params[0], check_listed_objects, &check) && fine;
+    std::vector<std::string> paths;
+    if (!check_each_file(params[0], note_pbg_file, &paths)) fine = 0;
+    ListPlan plan;
+    return check_pbg_files(run.settings, paths, params[1], PBG2PBL_OPTIONS, plan) && fine;
 }
 
 int import_pbg2pbl_any_check(ScriptRun& run, ParamList& params) {
     int fine = import_settings_accepted(run.settings) ? 1 : 0;
-    if (params[0].find_first_of("*?") == std::string::npos &&
-        !platform::path_exists(params[0].c_str()))
-        return fine;
-    AnyListsCheck check{&run.settings, &params[1], {}};
-    if (!check_each_file(params[0], check_listed_objects_any, &check)) return 0;
-    return fail_when_no_listed_file_found(check.files) && fine;
+    if (names_missing_object_list(params[0])) return fine;
+    std::vector<std::string> paths;
+    if (!check_each_file(params[0], note_pbg_file, &paths)) return 0;
+    ListPlan plan;
+    if (!check_pbg_files(run.settings, paths, params[1], PBG2PBL_ANY_OPTIONS, plan)) return 0;
+    return fail_when_no_listed_file_found(plan.files) && fine;
 }
 
 int export_check(ScriptRun& run, ParamList& params) {

@@ -5,8 +5,7 @@
 
 #include "engine/choice.h"
 #include "engine/params.h"
-#include "source/list_location.h"
-#include "source/object_list.h"
+#include "source/list_plan.h"
 
 // import and import move PATTERN, LIBRARY
 int import_check(ScriptRun& run, ParamList& params);
@@ -24,18 +23,14 @@ int export_check(ScriptRun& run, ParamList& params);
 // message names the fault).
 int check_export_file(const Settings& settings, const std::string& path);
 
-// The PBG file at `pbg_path` as "import pbg2pbl" reads it, with every object
-// it lists and the library they go into (in `library_directory`);
-// `missing_ok` passes over missing objects and libraries as "any" does, and
-// `files`, when given, counts them as the run does (see ListedFiles). 1
-// when nothing was found wrong.
-int check_object_list(const Settings& settings, const std::string& pbg_path,
-                      const std::string& library_directory, bool missing_ok,
-                      ListedFiles* files = nullptr);
+// How --check reads the lists of a command with the import options
+// `options`: as the run reads them, in the generation the check knows, with
+// the files earlier lines make taken for lists whose contents are unknown.
+ListReading checked_reading(const Settings& settings, int options);
 
-// The list that `location` found for a library of `library_directory`, as
-// the target import reads it; a location without a list fails as the run
-// fails (not under `missing_ok`). `files` as for check_object_list.
-int check_located_list(const Settings& settings, const ListLocation& location,
-                       const std::string& library_directory, bool missing_ok,
-                       ListedFiles* files = nullptr);
+// Walks `plan` as the run would run it, in the order it was made, naming
+// every fault instead of stopping at the first: each failure the plan
+// holds, each library and object missing (unless `missing_ok`), each
+// export file its reader refuses. Under `missing_ok` it counts the missing
+// files in the plan's ListedFiles as the run does. 1 when nothing was found wrong.
+int check_list_plan(const Settings& settings, ListPlan& plan, bool missing_ok);

@@ -29,11 +29,17 @@ struct AppSettings {
     std::string name;
 };
 
-// What "target import" hands to each library of the list.
-struct TargetImport {
+// What "target import" and its check hand to each library of the list.
+struct TargetLists {
     std::string source_directory;  // without a trailing separator
-    ListedImport run;
+    ListReading reading;
+    ListPlan plan;
 };
+
+// The import options (of import_source_file) of "target import" and of
+// "target import any".
+constexpr int TARGET_IMPORT_OPTIONS = IMPORT_COMPILE_ERRORS_OK;
+constexpr int TARGET_IMPORT_ANY_OPTIONS = IMPORT_COMPILE_ERRORS_OK | IMPORT_MISSING_OK;
 
 // An application name longer than this is refused.
 constexpr std::size_t APP_NAME_LIMIT = 260;
@@ -218,31 +224,50 @@ int take_target_application(int keyword, const std::string& value,
     return 1;
 }
 
-// "liblist" values ending in ".pbl": imports the objects of the library's
-// list, found in the TargetImport's source directory.
-int import_target_library(int keyword, const std::string& value,
-                          const std::string& target_directory, void* user_data) {
+// "liblist" values ending in ".pbl": plans the objects of the library's
+// list, found in the TargetLists' source directory.
+int plan_target_library(int keyword, const std::string& value, const std::string& target_directory,
+                        void* user_data) {
     if (!names_library(keyword, value)) return 1;
     if (!ends_with_ignoring_case(value, ".pbl")) return 1;
-    TargetImport& import = *static_cast<TargetImport*>(user_data);
-    const ListLocation location = locate_object_list(import.source_directory, value);
-    return import_located_list(import.run, location, library_directory(target_directory, value));
+    if (platform::interrupted()) return 0;
+    TargetLists& lists = *static_cast<TargetLists*>(user_data);
+    const ListLocation location = locate_object_list(lists.source_directory, value);
+    plan_located_list(lists.plan, lists.reading, location,
+                      library_directory(target_directory, value));
+    return 1;
+}
+
+// The plan of every library's list, in the target file's order; a target
+// file that cannot be read ends it with its failure.
+void plan_target_lists(TargetLists& lists, const std::string& target_file) {
+    std::string printed;
+    bool read = false;
+    {
+        CapturedOutput captured(printed);
+        read = read_target_file(target_file, lists.reading.wide_edition, lists.reading.encoding,
+                                plan_target_library, &lists) != 0;
+    }
+    if (!read) plan_failure(lists.plan, std::move(printed));
 }
 
 // A wrong source directory must not end OK with every library empty.
-int fail_without_lists(const std::string& source_directory) {
+int fail_without_lists(const TargetLists& lists) {
+    if (lists.plan.libraries == 0 || lists.plan.found_list) return 1;
     return fail("no object list found in \"%s\" for any library of the target\n",
-                source_directory.c_str());
+                lists.source_directory.c_str());
 }
 
 int run_target_import(ScriptRun& run, ParamList& params, int options) {
     if (!import_settings_accepted(run.settings)) return 0;
     strip_trailing_separator(params[1]);
-    TargetImport import{params[1], listed_import(run.settings, options)};
-    if (!read_target(run.settings, params[0], import_target_library, &import)) return 0;
-    if (import.run.libraries > 0 && !import.run.found_list)
-        return fail_without_lists(import.source_directory);
-    return finish_listed_import(import.run);
+    if (!import_encoding_accepted(run.settings)) return 0;
+    TargetLists lists{params[1], listed_reading(run.settings, options), {}};
+    plan_target_lists(lists, params[0]);
+    order_plan(lists.plan, ancestry_order_wanted(run.settings));
+    if (!import_planned_lists(run.settings, options, lists.plan)) return 0;
+    if (!fail_without_lists(lists)) return 0;
+    return finish_listed_import(lists.plan, options);
 }
 
 }  // namespace
@@ -265,11 +290,11 @@ int target_set_app_command(ScriptRun& run, ParamList& params) {
 }
 
 int target_import_command(ScriptRun& run, ParamList& params) {
-    return run_target_import(run, params, IMPORT_COMPILE_ERRORS_OK);
+    return run_target_import(run, params, TARGET_IMPORT_OPTIONS);
 }
 
 int target_import_any_command(ScriptRun& run, ParamList& params) {
-    return run_target_import(run, params, IMPORT_COMPILE_ERRORS_OK | IMPORT_MISSING_OK);
+    return run_target_import(run, params, TARGET_IMPORT_ANY_OPTIONS);
 }
 
 // ---- --check (see engine/check.h) --------------------------------------------
@@ -290,11 +315,6 @@ int check_target_file(const Settings& settings, const std::string& path, TargetH
 struct TargetCheck {
     ScriptRun* run = nullptr;  // the check's
     bool fine = true;
-    std::string source_directory;  // target import's
-    bool missing_ok = false;       // target import any's
-    int libraries = 0;             // target import's libraries looked at
-    int lists_found = 0;           // and their lists found
-    ListedFiles files;             // target import any's
 };
 
 // A missing dynamic library is not made by the run (see create_target_library);
@@ -337,35 +357,22 @@ int check_target_application(int keyword, const std::string& value,
     return 1;
 }
 
-int check_target_import(int keyword, const std::string& value,
-                        const std::string& target_directory, void* user_data) {
-    if (!names_library(keyword, value) || !ends_with_ignoring_case(value, ".pbl")) return 1;
-    TargetCheck& check = *static_cast<TargetCheck*>(user_data);
-    const ListLocation location = locate_object_list(check.source_directory, value);
-    ++check.libraries;
-    if (list_found(location) || checked_path_present(location.pbg_beside)) ++check.lists_found;
-    if (!check_located_list(check.run->settings, location,
-                            library_directory(target_directory, value), check.missing_ok,
-                            check.missing_ok ? &check.files : nullptr))
-        check.fine = false;
-    return 1;
-}
-
 int run_target_check(const std::string& path, TargetHandler handler, TargetCheck& check) {
     return check_target_file(check.run->settings, path, handler, &check) && check.fine;
 }
 
-int target_import_check_with(ScriptRun& run, ParamList& params, bool missing_ok) {
+// The run's plan, walked as the check walks it (see check_list_plan).
+int target_import_check_with(ScriptRun& run, ParamList& params, int options) {
     if (!import_settings_accepted(run.settings)) return 0;
     strip_trailing_separator(params[1]);
-    TargetCheck check;
-    check.run = &run;
-    check.source_directory = params[1];
-    check.missing_ok = missing_ok;
-    if (!run_target_check(params[0], check_target_import, check)) return 0;
-    if (check.libraries > 0 && check.lists_found == 0)
-        return fail_without_lists(check.source_directory);
-    return fail_when_no_listed_file_found(check.files);
+    if (!import_encoding_accepted(run.settings)) return 0;
+    // Made by an earlier line: its libraries cannot be known.
+    if (!platform::path_exists(params[0].c_str()) && checked_path_present(params[0])) return 1;
+    TargetLists lists{params[1], checked_reading(run.settings, options), {}};
+    plan_target_lists(lists, params[0]);
+    if (!check_list_plan(run.settings, lists.plan, lists.reading.missing_ok)) return 0;
+    if (!fail_without_lists(lists)) return 0;
+    return fail_when_no_listed_file_found(lists.plan.files);
 }
 
 }  // namespace
@@ -397,9 +404,9 @@ int target_set_app_check(ScriptRun& run, ParamList& params) {
 }
 
 int target_import_check(ScriptRun& run, ParamList& params) {
-    return target_import_check_with(run, params, false);
+    return target_import_check_with(run, params, TARGET_IMPORT_OPTIONS);
 }
 
 int target_import_any_check(ScriptRun& run, ParamList& params) {
-    return target_import_check_with(run, params, true);
+    return target_import_check_with(run, params, TARGET_IMPORT_ANY_OPTIONS);
 }
