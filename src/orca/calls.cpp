@@ -395,8 +395,12 @@ std::int32_t orca_entry_read_back(const char* library, const char* entry_name,
         std::min<std::size_t>(expected_size + room_bytes, static_cast<std::size_t>(INT32_MAX));
     const std::size_t start = exported.length;
     // Zeroed, so that a part the library leaves unwritten reads as zeros.
-    exported.bytes.resize(start);
-    exported.bytes.resize(start + size, '\0');
+    if (start == 0) {
+        exported.bytes.assign(size, '\0');
+    } else {
+        exported.bytes.resize(start);
+        exported.bytes.resize(start + size, '\0');
+    }
     char* buffer = exported.bytes.data();
     const std::int32_t result = orca_entry_export(library, entry_name, entry_type, buffer + start,
                                                   static_cast<std::int32_t>(size));
