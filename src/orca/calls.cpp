@@ -165,6 +165,7 @@ std::int32_t export_wide(const OrcaChar16* library, const OrcaChar16* name, std:
 
 // ---- entries read back -----------------------------------------------------
 
+// A library's export may be longer than the source size it reports.
 constexpr std::size_t EXPORT_ROOM = 500;
 
 constexpr std::size_t NO_TERMINATOR = static_cast<std::size_t>(-1);
@@ -177,7 +178,8 @@ std::size_t terminator_of_bytes(const char* data, std::size_t from, std::size_t 
 
 // Every ASCII character of UTF-16 holds a NUL byte, so a search for the byte
 // would stop at each. Four units are looked at as one word, and only a word
-// that holds a zero unit unit by unit. `from` lies on a unit's boundary.
+// that holds a zero unit is looked into unit by unit. `from` lies on a
+// unit's boundary.
 constexpr std::uint64_t UNIT_ONES = 0x0001000100010001;
 constexpr std::uint64_t UNIT_TOPS = 0x8000800080008000;
 
