@@ -1,5 +1,7 @@
 // The converters on arbitrary bytes: each accepts exactly what converts
-// back unchanged, and a refusal names an offset inside its input.
+// back unchanged, and a refusal names an offset inside its input; the
+// conversion straight from UTF-16LE bytes gives what the two steps through
+// units give.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,8 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!converted) require(bad_at == unpaired);
         std::u16string again;
         if (converted) require(utf8_to_utf16(back, again, bad_at) && again == units);
+        std::string straight;
+        std::size_t straight_bad_at = 0;
+        require(utf16le_to_utf8(bytes, straight, straight_bad_at) == converted);
+        require(straight == back);
+        if (!converted) require(straight_bad_at == 2 * unpaired);
     } else {
         require(size % 2 == 1 && bad_at == size - 1);
+        std::string straight = "left over";
+        require(!utf16le_to_utf8(bytes, straight, bad_at) && straight.empty() &&
+                bad_at == size - 1);
     }
     return 0;
 }

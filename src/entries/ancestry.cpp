@@ -153,13 +153,12 @@ Ancestry ancestry_of_export_bytes(std::string_view bytes) {
 }
 
 Ancestry ancestry_of_utf16_bytes(std::string_view bytes) {
-    std::u16string units;
-    std::size_t bad_at = 0;
-    utf16le_to_units(bytes.substr(0, bytes.size() & ~std::size_t{1}), units, bad_at);
-    // A source with an unpaired surrogate is read up to it: the conversion
-    // leaves what came before.
+    // An odd last byte is no unit and is left out; a source with an
+    // unpaired surrogate is read up to it: the conversion leaves what came
+    // before.
     std::string text;
-    utf16_to_utf8(units, text, bad_at);
+    std::size_t bad_at = 0;
+    utf16le_to_utf8(bytes.substr(0, bytes.size() & ~std::size_t{1}), text, bad_at);
     return ancestry_of_source(text);
 }
 

@@ -1,7 +1,6 @@
 #include "entries/run_changes.h"
 
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <set>
 #include <utility>
@@ -157,59 +156,6 @@ bool record_change(LibraryChanges& changes, const EntryKey& key) {
     return written;
 }
 
-// A source is mostly ASCII, which is the same in UTF-8: those units are
-// copied from the bytes as they are, four at a time while four are ASCII,
-// and only each run of other units is gathered and converted (a surrogate
-// pair lies within one such run).
-constexpr std::uint64_t BEYOND_ASCII = 0xFF80FF80FF80FF80;
-
-bool is_ascii_unit(const char* unit) {
-    return unit[1] == '\0' && static_cast<unsigned char>(unit[0]) < 0x80;
-}
-
-std::u16string units_beyond_ascii(std::string_view bytes, std::size_t& at) {
-    std::u16string run;
-    for (; at < bytes.size() && !is_ascii_unit(bytes.data() + at); at += 2)
-        run.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[at]) |
-                                            static_cast<unsigned char>(bytes[at + 1]) << 8));
-    return run;
-}
-
-// Written through plain pointers: a store of a char may alias any object,
-// so a store through the string would load its buffer's address anew.
-std::string utf8_of_utf16le(std::string_view bytes, bool& readable) {
-    readable = bytes.size() % 2 == 0;
-    if (!readable) return {};
-    std::string text(bytes.size() / 2, '\0');  // room for every unit in ASCII
-    std::size_t length = 0;
-    std::string converted;
-    std::size_t bad_at = 0;
-    const char* in = bytes.data();
-    const std::size_t size = bytes.size();
-    for (std::size_t at = 0; readable && at < size;) {
-        char* out = text.data() + length;
-        const std::size_t start = at;
-        for (std::uint64_t four = 0; at + 8 <= size; at += 8, out += 4) {
-            std::memcpy(&four, in + at, 8);
-            if ((four & BEYOND_ASCII) != 0) break;
-            out[0] = in[at];
-            out[1] = in[at + 2];
-            out[2] = in[at + 4];
-            out[3] = in[at + 6];
-        }
-        for (; at < size && is_ascii_unit(in + at); at += 2) *out++ = in[at];
-        length += (at - start) / 2;
-        if (at == size) break;
-        readable = utf16_to_utf8(units_beyond_ascii(bytes, at), converted, bad_at);
-        const std::size_t room = length + converted.size() + (size - at) / 2;
-        if (room > text.size()) text.resize(room);
-        text.replace(length, converted.size(), converted);
-        length += converted.size();
-    }
-    text.resize(length);
-    return text;
-}
-
 }  // namespace
 
 bool regenerate_scope_accepted(const Settings& settings, bool& affected) {
@@ -229,7 +175,9 @@ void note_entry_read(const std::string& full_library, const char* name, std::int
                      std::string_view source, bool utf16) {
     ReadSource read;
     if (utf16) {
-        const std::string text = utf8_of_utf16le(source, read.readable);
+        std::string text;
+        std::size_t bad_at = 0;
+        read.readable = utf16le_to_utf8(source, text, bad_at);
         read.words = distinct_words(text);
         read.ancestry = ancestry_of_source(text);
     } else {

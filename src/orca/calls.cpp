@@ -1,5 +1,6 @@
 #include "orca/calls.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -162,6 +163,39 @@ std::int32_t export_wide(const OrcaChar16* library, const OrcaChar16* name, std:
     return result;
 }
 
+// ---- entries read back -----------------------------------------------------
+
+// A library's export may be longer than the source size it reports.
+constexpr std::size_t EXPORT_ROOM = 500;
+
+constexpr std::size_t NO_TERMINATOR = static_cast<std::size_t>(-1);
+
+std::size_t terminator_of_bytes(const char* data, std::size_t from, std::size_t end) {
+    const void* found = std::memchr(data + from, '\0', end - from);
+    return found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - data)
+                            : NO_TERMINATOR;
+}
+
+// Every ASCII character of UTF-16 holds a NUL byte, so a search for the byte
+// would stop at each. Four units are looked at as one word, and only a word
+// that holds a zero unit is looked into unit by unit. `from` lies on a
+// unit's boundary.
+constexpr std::uint64_t UNIT_ONES = 0x0001000100010001;
+constexpr std::uint64_t UNIT_TOPS = 0x8000800080008000;
+
+std::size_t terminator_of_units(const char* data, std::size_t from, std::size_t end) {
+    std::size_t at = from;
+    for (std::uint64_t four = 0; at + 8 <= end; at += 8) {
+        std::memcpy(&four, data + at, 8);
+        if (((four - UNIT_ONES) & ~four & UNIT_TOPS) != 0) break;
+    }
+    for (std::uint16_t unit = 1; at + 2 <= end; at += 2) {
+        std::memcpy(&unit, data + at, 2);
+        if (unit == 0) return at;
+    }
+    return NO_TERMINATOR;
+}
+
 std::string library_error_text() {
     if (session_is_wide()) {
         OrcaChar16 text[ORCA_TEXT_SIZE] = {};
@@ -185,6 +219,10 @@ bool orca_succeeded(std::int32_t result) {
 
 void report_orca_failure(std::int32_t result) {
     if (result == ORCA_TEXT_REFUSED) return;
+    if (result == ORCA_TEXT_CUT) {
+        fail("the ORCA library's export text has no end within its buffer\n");
+        return;
+    }
     std::string text = library_error_text();
     if (text.empty())
         fail("unknown error %i\n", static_cast<int>(result));
@@ -348,6 +386,32 @@ std::int32_t orca_entry_export(const char* library, const char* entry_name,
     const OrcaChar16* w_name = widen(w, "entry name", entry_name, Spelling::NAME);
     if (w.refused) return ORCA_TEXT_REFUSED;
     return export_wide(w_library, w_name, entry_type, buffer, buffer_size);
+}
+
+std::int32_t orca_entry_read_back(const char* library, const char* entry_name,
+                                  std::int32_t entry_type, std::size_t expected_size,
+                                  ExportRoom room, ExportedText& exported) {
+    const std::size_t unit = session_is_wide() ? 2 : 1;
+    const std::size_t room_bytes = room == ExportRoom::BYTES ? EXPORT_ROOM : EXPORT_ROOM * unit;
+    const std::size_t size =
+        std::min<std::size_t>(expected_size + room_bytes, static_cast<std::size_t>(INT32_MAX));
+    const std::size_t start = exported.length;
+    // Zeroed, so that a part the library leaves unwritten reads as zeros.
+    if (start == 0) {
+        exported.bytes.assign(size, '\0');
+    } else {
+        exported.bytes.resize(start);
+        exported.bytes.resize(start + size, '\0');
+    }
+    char* buffer = exported.bytes.data();
+    const std::int32_t result = orca_entry_export(library, entry_name, entry_type, buffer + start,
+                                                  static_cast<std::int32_t>(size));
+    if (result != ORCA_OK) return result;
+    const std::size_t end = unit == 1 ? terminator_of_bytes(buffer, start, start + size)
+                                      : terminator_of_units(buffer, start, start + size);
+    if (end == NO_TERMINATOR) return ORCA_TEXT_CUT;
+    exported.length = end;
+    return ORCA_OK;
 }
 
 std::int32_t orca_compile_import(const char* library, const char* entry_name,

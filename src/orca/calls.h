@@ -11,6 +11,7 @@
 // count bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ constexpr std::int32_t ORCA_NO_SESSION = -99;
 // A text could not be converted for or from the library, so the call was
 // not made or its answer not used; the reason is printed.
 constexpr std::int32_t ORCA_TEXT_REFUSED = -98;
+// An entry's export text filled the buffer it was read back into without
+// its terminator, so it may have been cut; see orca_entry_read_back.
+constexpr std::int32_t ORCA_TEXT_CUT = -97;
 
 // Entry names, and the comments of export files, travel between export files
 // and a wide library without meeting the system's code page: the wide
@@ -86,6 +90,39 @@ std::int32_t orca_entry_information(const char* library, const char* entry_name,
                                     std::int32_t entry_type, EntryInfo* info);
 std::int32_t orca_entry_export(const char* library, const char* entry_name,
                                std::int32_t entry_type, char* buffer, std::int32_t buffer_size);
+
+// ---- an entry read back -------------------------------------------------------
+// The export, the unchanged import and regenerateall read an entry's text
+// back through the library's export, one way: the buffer is the size the
+// caller expects and room beyond it (a library's export may be longer than
+// the source size it reports), and the text ends at its terminator, a zero
+// unit of the session's width.
+
+// How the room beyond the expected size is counted: 500 bytes for the
+// export command, as since its first release; 500 characters for the
+// read-backs that compare or read the text (1,000 bytes from a wide
+// library). The buffer's size shows in the library's trace, so each caller
+// keeps its own.
+enum class ExportRoom { BYTES, CHARACTERS };
+
+// The buffer a text is read back into and the length of the text in it.
+struct ExportedText {
+    std::string bytes;       // as the library filled it; UTF-16LE from a wide one
+    std::size_t length = 0;  // of the text up to its terminator, in bytes
+    std::string_view text() const { return {bytes.data(), length}; }
+};
+
+// Reads the export text of an entry in behind the text `exported` holds
+// (from its `length` on, so a fresh record, or one whose length is set to
+// 0, reads it anew), as the export command puts a binary part's text right
+// behind its entry's. The call is handed `expected_size` bytes and the
+// room, at most INT32_MAX. Gives the call's result, printing nothing; on
+// ORCA_OK the length takes in the text read; ORCA_TEXT_CUT when the buffer
+// holds no terminator, and the length stays as it was.
+std::int32_t orca_entry_read_back(const char* library, const char* entry_name,
+                                  std::int32_t entry_type, std::size_t expected_size,
+                                  ExportRoom room, ExportedText& exported);
+
 // `callback` gets each compiler message with its texts in 8-bit form,
 // whichever generation the library is. The comment is in the names' form.
 std::int32_t orca_compile_import(const char* library, const char* entry_name,
@@ -110,7 +147,8 @@ std::int32_t orca_set_exe_info(const ExeInfo* info);
 bool orca_succeeded(std::int32_t result);
 // Prints the library's error text for a failed call (or the code when it
 // gives none) behind the location prefix; nothing for ORCA_TEXT_REFUSED,
-// whose reason is printed already.
+// whose reason is printed already; for ORCA_TEXT_CUT, that the text had no
+// end.
 void report_orca_failure(std::int32_t result);
 
 // A text of the library's (an error or compiler message) as the log prints

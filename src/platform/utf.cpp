@@ -1,5 +1,8 @@
 #include "platform/utf.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 bool is_high_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -33,6 +36,44 @@ std::size_t decode_utf8(std::string_view text, std::size_t at, char32_t& code) {
     if (code < smallest[length] || code > 0x10FFFF) return 0;
     if (is_high_surrogate(code) || is_low_surrogate(code)) return 0;
     return length;
+}
+
+// A source is mostly ASCII, which is the same in UTF-8: those units are
+// copied from the bytes as they are, four at a time while four are ASCII,
+// and only each run of other units is gathered and converted (a surrogate
+// pair lies within one such run). The four are read as one little-endian
+// word.
+constexpr std::uint64_t BEYOND_ASCII = 0xFF80FF80FF80FF80;
+
+bool is_ascii_unit(const char* unit) {
+    return unit[1] == '\0' && static_cast<unsigned char>(unit[0]) < 0x80;
+}
+
+std::u16string units_beyond_ascii(std::string_view bytes, std::size_t& at) {
+    std::u16string run;
+    for (; at < bytes.size() && !is_ascii_unit(bytes.data() + at); at += 2)
+        run.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[at]) |
+                                            static_cast<unsigned char>(bytes[at + 1]) << 8));
+    return run;
+}
+
+// The ASCII units from `at` on, copied to `out`; gives the bytes passed.
+// Written through a plain pointer: a store of a char may alias any object,
+// so a store through a string would load its buffer's address anew.
+std::size_t copy_ascii_units(std::string_view bytes, std::size_t at, char* out) {
+    const char* in = bytes.data();
+    const std::size_t size = bytes.size();
+    const std::size_t start = at;
+    for (std::uint64_t four = 0; at + 8 <= size; at += 8, out += 4) {
+        std::memcpy(&four, in + at, 8);
+        if ((four & BEYOND_ASCII) != 0) break;
+        out[0] = in[at];
+        out[1] = in[at + 2];
+        out[2] = in[at + 4];
+        out[3] = in[at + 6];
+    }
+    for (; at < size && is_ascii_unit(in + at); at += 2) *out++ = in[at];
+    return at - start;
 }
 
 }  // namespace
@@ -126,4 +167,35 @@ std::size_t find_unpaired_surrogate(std::u16string_view text) {
         }
     }
     return std::u16string_view::npos;
+}
+
+bool utf16le_to_utf8(std::string_view bytes, std::string& out, std::size_t& bad_at) {
+    out.clear();
+    if (bytes.size() % 2 != 0) {
+        bad_at = bytes.size() - 1;
+        return false;
+    }
+    out.resize(bytes.size() / 2);  // room for every unit in ASCII
+    std::size_t length = 0;
+    std::string converted;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t ascii = copy_ascii_units(bytes, at, out.data() + length);
+        at += ascii;
+        length += ascii / 2;
+        if (at == bytes.size()) break;
+        const std::size_t run_start = at;
+        std::size_t bad_unit = 0;
+        const bool converts = utf16_to_utf8(units_beyond_ascii(bytes, at), converted, bad_unit);
+        const std::size_t room = length + converted.size() + (bytes.size() - at) / 2;
+        if (room > out.size()) out.resize(room);
+        out.replace(length, converted.size(), converted);
+        length += converted.size();
+        if (!converts) {
+            out.resize(length);
+            bad_at = run_start + 2 * bad_unit;
+            return false;
+        }
+    }
+    out.resize(length);
+    return true;
 }

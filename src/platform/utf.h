@@ -25,6 +25,12 @@ void append_utf16le(std::u16string_view units, std::string& out);
 // Surrogates are not checked here (utf16_to_utf8 or a wide library does).
 bool utf16le_to_units(std::string_view bytes, std::u16string& out, std::size_t& bad_at);
 
+// Reads little-endian byte pairs into UTF-8, as utf16le_to_units and then
+// utf16_to_utf8 would, straight from the bytes. An odd byte count fails at
+// the last byte with nothing converted; an unpaired surrogate fails at its
+// first byte, with the text before it converted in `out`.
+bool utf16le_to_utf8(std::string_view bytes, std::string& out, std::size_t& bad_at);
+
 // The offset of the first unpaired surrogate, or npos when every one pairs.
 std::size_t find_unpaired_surrogate(std::u16string_view text);
 

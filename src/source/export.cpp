@@ -20,10 +20,6 @@
 
 namespace {
 
-// The library's export text may be longer than the source size it reports:
-// each text gets this much room beyond it, and the buffer twice that.
-constexpr std::int64_t EXPORT_SLACK = 500;
-
 // Names Windows takes for devices whatever extension follows them.
 constexpr std::array<std::string_view, 4> DEVICE_NAMES = {"con", "prn", "aux", "nul"};
 constexpr std::array<std::string_view, 2> NUMBERED_DEVICE_NAMES = {"com", "lpt"};
@@ -46,55 +42,21 @@ bool is_device_name(std::string_view name) {
     return false;
 }
 
-// The length of a text the library wrote into `size` bytes, stopping at
-// the end of the buffer should it hold no terminator.
-std::size_t text_length(const char* text, std::size_t size) {
-    const void* nul = std::memchr(text, '\0', size);
-    return nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : size;
-}
+std::size_t reported(std::int32_t size) { return static_cast<std::size_t>(std::max(size, 0)); }
 
-// The same for UTF-16LE text from the wide library: the terminator is a
-// whole zero unit, so the length is even.
-std::size_t wide_text_length(const char* text, std::size_t size) {
-    for (std::size_t at = 0; at + 1 < size; at += 2)
-        if (text[at] == '\0' && text[at + 1] == '\0') return at;
-    return size - size % 2;
-}
-
-std::size_t exported_length(const char* text, std::size_t size) {
-    return session_is_wide() ? wide_text_length(text, size) : text_length(text, size);
-}
-
-std::int32_t to_buffer_size(std::int64_t size) {
-    return static_cast<std::int32_t>(std::min<std::int64_t>(size, INT32_MAX));
-}
-
-// The entry's text and, right behind it, its binary part's text; empty
+// The entry's text and, right behind it, its binary part's text; false
 // after an error, which has been reported.
-struct ExportedText {
-    std::vector<char> buffer;
-    std::size_t length = 0;  // up to the terminator
-};
-
 bool fetch_export_text(const std::string& library, const std::string& name, std::int32_t type,
                        const EntryInfo& info, const EntryInfo* binary_info,
                        ExportedText& exported) {
-    const std::int64_t source_size = std::max<std::int32_t>(info.source_size, 0);
-    const std::int64_t binary_size =
-        binary_info != nullptr ? std::max<std::int32_t>(binary_info->source_size, 0) : 0;
-    std::vector<char>& buffer = exported.buffer;
-    buffer.assign(static_cast<std::size_t>(source_size + binary_size + 2 * EXPORT_SLACK), '\0');
-    if (!orca_succeeded(orca_entry_export(library.c_str(), name.c_str(), type, buffer.data(),
-                                          to_buffer_size(source_size + EXPORT_SLACK))))
+    if (!orca_succeeded(orca_entry_read_back(library.c_str(), name.c_str(), type,
+                                             reported(info.source_size), ExportRoom::BYTES,
+                                             exported)))
         return false;
-    exported.length = exported_length(buffer.data(), buffer.size());
-    if (binary_info == nullptr) return true;
-    char* tail = buffer.data() + exported.length;
-    if (!orca_succeeded(orca_entry_export(library.c_str(), name.c_str(), ENTRY_TYPE_BIN, tail,
-                                          to_buffer_size(binary_size + EXPORT_SLACK))))
-        return false;
-    exported.length = exported_length(buffer.data(), buffer.size());
-    return true;
+    return binary_info == nullptr ||
+           orca_succeeded(orca_entry_read_back(library.c_str(), name.c_str(), ENTRY_TYPE_BIN,
+                                               reported(binary_info->source_size),
+                                               ExportRoom::BYTES, exported));
 }
 
 // The separator between the output directory and the file name. One
@@ -112,7 +74,7 @@ const char* directory_separator(std::string& directory) {
 bool wide_file_bytes(const std::string& name, std::int32_t type, const EntryInfo& info,
                      const ExportedText& exported, ExportEncoding encoding, std::string& bytes) {
     std::u16string units(exported.length / 2, u'\0');
-    std::memcpy(units.data(), exported.buffer.data(), units.size() * 2);
+    std::memcpy(units.data(), exported.bytes.data(), units.size() * 2);
     std::size_t bad_line = 0;
     if (wide_export_bytes(name, type, info.wide_comment, units, encoding, bytes, bad_line))
         return true;
@@ -140,12 +102,10 @@ bool write_entry_file(std::FILE* file, const std::string& name, std::int32_t typ
     if (wide_bytes != nullptr)
         return std::fwrite(wide_bytes->data(), 1, wide_bytes->size(), file) == wide_bytes->size();
     if (type == ENTRY_TYPE_BIN) {
-        std::size_t source_size = static_cast<std::size_t>(std::max(info.source_size, 0));
-        std::size_t size = std::min(source_size, exported.buffer.size());
-        return std::fwrite(exported.buffer.data(), 1, size, file) == size;
+        std::size_t size = std::min(reported(info.source_size), exported.bytes.size());
+        return std::fwrite(exported.bytes.data(), 1, size, file) == size;
     }
-    return write_export_text(file, name.c_str(), type, info.comment.c_str(),
-                             std::string_view(exported.buffer.data(), exported.length));
+    return write_export_text(file, name.c_str(), type, info.comment.c_str(), exported.text());
 }
 
 // The file is written aside and put in place whole; one that could not be

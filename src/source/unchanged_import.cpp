@@ -1,12 +1,10 @@
 #include "source/unchanged_import.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <utility>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/messages.h"
 #include "engine/text.h"
@@ -91,49 +89,16 @@ bool same_spelling(const std::string& library, const ImportedEntry& entry) {
     return stored_spelling(library, entry.name, entry.type, spelled) && spelled == entry.name;
 }
 
-// Characters of room beyond the size the library reports, as its export
-// may be longer; counted in characters, so both generations ask alike.
-constexpr std::size_t EXPORT_SLACK = 500;
-
 std::size_t character_size() { return session_is_wide() ? 2 : 1; }
 
-// The text up to its terminator (a NUL unit of `unit` bytes); false when
-// the buffer holds none, so the text may have been cut.
-bool terminated_text(const std::vector<char>& buffer, std::size_t unit, std::string_view& text) {
-    const char* data = buffer.data();
-    std::size_t end = buffer.size();
-    if (unit == 1) {
-        const void* found = std::memchr(data, '\0', end);
-        if (found == nullptr) return false;
-        end = static_cast<std::size_t>(static_cast<const char*>(found) - data);
-    } else {
-        // Every ASCII character of UTF-16 holds a NUL byte: whole units are
-        // compared, each loaded as one.
-        std::size_t at = 0;
-        for (std::uint16_t value = 1; at + 2 <= end; at += 2) {
-            std::memcpy(&value, data + at, 2);
-            if (value == 0) break;
-        }
-        if (at + 2 > end) return false;
-        end = at;
-    }
-    text = std::string_view(data, end);
-    return true;
-}
-
-// The library's export of one entry, read without reporting a failure: a
-// failing call only means the file is imported as it would be anyway.
+// The library's export of one entry, read anew into `exported` without
+// reporting a failure: a failing call only means the file is imported as
+// it would be anyway.
 bool fetch_export(const std::string& library, const char* name, std::int32_t type,
-                  std::size_t reported_size, std::size_t expected_size, std::vector<char>& buffer,
-                  std::string_view& text) {
-    const std::size_t size =
-        std::max(reported_size, expected_size) + EXPORT_SLACK * character_size();
-    if (size > static_cast<std::size_t>(INT32_MAX)) return false;
-    buffer.assign(size, '\0');
-    if (orca_entry_export(library.c_str(), name, type, buffer.data(),
-                          static_cast<std::int32_t>(size)) != ORCA_OK)
-        return false;
-    return terminated_text(buffer, character_size(), text);
+                  std::size_t reported_size, std::size_t expected_size, ExportedText& exported) {
+    exported.length = 0;
+    return orca_entry_read_back(library.c_str(), name, type, std::max(reported_size, expected_size),
+                                ExportRoom::CHARACTERS, exported) == ORCA_OK;
 }
 
 std::size_t reported(std::int32_t size) { return static_cast<std::size_t>(std::max(size, 0)); }
@@ -190,16 +155,15 @@ bool library_holds(const std::string& library, const ImportedEntry& entry) {
     if (has_binary == entry.binary.empty()) return false;
 
     const std::size_t unit = character_size();
-    std::vector<char> buffer;
-    std::string_view exported;
+    ExportedText exported;
     if (!fetch_export(library, entry.name, entry.type, reported(info.source_size),
-                      entry.source.size() + unit, buffer, exported) ||
-        !same_source(entry.source, exported, has_binary, unit))
+                      entry.source.size() + unit, exported) ||
+        !same_source(entry.source, exported.text(), has_binary, unit))
         return false;
     if (has_binary) {
         if (!fetch_export(library, entry.name, ENTRY_TYPE_BIN, reported(binary_info.source_size),
-                          entry.binary.size(), buffer, exported) ||
-            exported != entry.binary)
+                          entry.binary.size(), exported) ||
+            exported.text() != entry.binary)
             return false;
     }
     return same_spelling(library, entry);

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
+#include "support/utf16le_bytes.h"
+
 namespace {
 
 TEST(Utf, RoundTripsEveryPlane) {
@@ -61,6 +66,70 @@ TEST(Utf, LittleEndianBytes) {
     EXPECT_EQ(units, u"A\u4E2D");
     EXPECT_FALSE(utf16le_to_units(std::string("A\0B", 3), units, bad_at));
     EXPECT_EQ(bad_at, 2u);
+}
+
+// Straight from the bytes: ASCII runs of every length around the four units
+// taken at once, units whose one byte looks like ASCII, pairs, and where an
+// unpaired surrogate or an odd byte stops it (bad_at counts bytes).
+TEST(Utf, LittleEndianBytesToUtf8) {
+    struct Case {
+        std::u16string units;
+        bool converts;
+        std::string out;
+        std::size_t bad_at;
+    };
+    const std::u16string HIGH(1, char16_t{0xD83D}), LOW(1, char16_t{0xDC00});
+    const std::vector<Case> cases = {
+        {u"", true, "", 0},
+        {u"abc", true, "abc", 0},
+        {u"abcd", true, "abcd", 0},
+        {u"abcdefghi", true, "abcdefghi", 0},
+        {std::u16string(u"a\0b", 3), true, std::string("a\0b", 3), 0},
+        {u"\x7F\x80", true, "\x7F\xC2\x80", 0},
+        {u"\u0141\u4100A", true, "\xC5\x81\xE4\x84\x80" "A", 0},
+        {u"abcd\u00E9efgh\u4E2Dijkl", true, "abcd\xC3\xA9" "efgh\xE4\xB8\xAD" "ijkl", 0},
+        {u"abcdefg\U0001F600", true, "abcdefg\xF0\x9F\x98\x80", 0},
+        {u"abcdefg" + HIGH, false, "abcdefg", 14},
+        {u"ab\u00E9" + LOW + u"cd", false, "ab\xC3\xA9", 6},
+        {HIGH + u"abcd", false, "", 0},
+        {u"abcd" + HIGH + u"\U0001F600", false, "abcd", 8},
+    };
+    for (const Case& c : cases) {
+        std::string out = "left over";
+        std::size_t bad_at = 99;
+        EXPECT_EQ(utf16le_to_utf8(utf16le(c.units), out, bad_at), c.converts) << c.out;
+        EXPECT_EQ(out, c.out);
+        if (!c.converts) {
+            EXPECT_EQ(bad_at, c.bad_at) << c.out;
+        }
+    }
+    std::string out = "left over";
+    std::size_t bad_at = 99;
+    EXPECT_FALSE(utf16le_to_utf8(std::string("A\0B", 3), out, bad_at));
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(bad_at, 2u);
+}
+
+// The same as the two steps through units, on texts mixed at random from
+// units that meet each of its paths.
+TEST(Utf, LittleEndianBytesToUtf8AgreesWithTheTwoSteps) {
+    const char16_t alphabet[] = {u'a', u'\0', 0x7F, 0x80, 0xE9, 0x100, 0x4E2D, 0xD83D, 0xDE00};
+    std::mt19937 random(7);
+    for (int round = 0; round < 2000; ++round) {
+        std::u16string units(random() % 24, u'a');
+        for (char16_t& unit : units)
+            if (random() % 3 == 0) unit = alphabet[random() % std::size(alphabet)];
+        std::string expected;
+        std::size_t expected_bad = 0;
+        const bool expected_converts = utf16_to_utf8(units, expected, expected_bad);
+        std::string out;
+        std::size_t bad_at = 0;
+        ASSERT_EQ(utf16le_to_utf8(utf16le(units), out, bad_at), expected_converts) << round;
+        EXPECT_EQ(out, expected) << round;
+        if (!expected_converts) {
+            EXPECT_EQ(bad_at, 2 * expected_bad) << round;
+        }
+    }
 }
 
 TEST(Utf, LineOfAnOffset) {
