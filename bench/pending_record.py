@@ -16,6 +16,12 @@ as the import wrote it, one line per object.
             the renames onto the record's name and the bytes written to the
             record and to the temporary files written aside for it, against
             the size of the record that is left
+  instructions  with --callgrind N, one run of each kind at N objects
+            under callgrind (repeatable where processor time is not): the
+            whole run's instructions, and the inclusive ones of what only
+            affected does for each object (note_entry_changing, the record;
+            note_entry_read, the closure's reading of the source; of it
+            distinct_words, the source's word scan)
 
 The figures to read: affected over the plain import at --objects (the
 record's whole cost, with the closure's reading of every source), and
@@ -24,7 +30,7 @@ affected at twice the objects over affected at --objects (linear would be
 
 Usage:
   bench/pending_record.py --tarvik build/bin/tarvik --orca build/bin/liborcaref.so \\
-      [--objects 6000] [--repeat 5] [--no-strace] [--launcher CMD]
+      [--objects 6000] [--repeat 5] [--no-strace] [--launcher CMD] [--callgrind 2000]
 """
 
 import argparse
@@ -134,6 +140,53 @@ def record_traffic(args, folder):
     return renames, written, os.path.getsize(os.path.join(folder, PENDING))
 
 
+AFFECTED_FUNCTIONS = ["note_entry_changing", "note_entry_read", "distinct_words"]
+
+
+def inclusive_instructions(annotated):
+    """Function name -> inclusive instructions, from callgrind_annotate's
+    --inclusive=yes output (every clone and every call summed)."""
+    found = {}
+    for line in annotated.splitlines():
+        m = re.match(r"\s*([\d,]+) \([^)]*\)\s+(?:[^\s:]+:)?(.*)$", line)
+        if not m:
+            continue
+        count, symbol = int(m.group(1).replace(",", "")), m.group(2)
+        for name in AFFECTED_FUNCTIONS:
+            if re.match(r"(\(anonymous namespace\)::)?%s(\[abi:cxx11\])?\(" % name, symbol):
+                if "{lambda" not in symbol and "[clone" not in symbol:
+                    found[name] = found.get(name, 0) + count
+    return found
+
+
+def instructions(args, folder, affected):
+    """One run under callgrind: the whole run's instructions, and the
+    inclusive ones of AFFECTED_FUNCTIONS."""
+    out = os.path.join(folder, "callgrind.out")
+    run(args, folder, affected, ["valgrind", "-q", "--tool=callgrind",
+                                 "--callgrind-out-file=" + out])
+    annotated = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", out],
+                               stdout=subprocess.PIPE, check=True).stdout.decode("latin-1")
+    os.remove(out)
+    parts = inclusive_instructions(annotated)
+    total = re.search(r"([\d,]+) \(100.0%\)\s+PROGRAM TOTALS", annotated)
+    parts["total"] = int(total.group(1).replace(",", "")) if total else 0
+    return parts
+
+
+def count_instructions(args, scratch):
+    folder = os.path.join(scratch, "callgrind")
+    lay_out(folder, args.callgrind)
+    plain, affected = instructions(args, folder, False), instructions(args, folder, True)
+    shutil.rmtree(folder)
+    print("%6d objects, instructions: plain %s, affected %s (%.2f), %s" % (
+        args.callgrind, format(plain["total"], ","), format(affected["total"], ","),
+        affected["total"] / plain["total"],
+        ", ".join("%s %s" % (name, format(affected.get(name, 0), ","))
+                  for name in AFFECTED_FUNCTIONS)))
+    sys.stdout.flush()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--tarvik", required=True)
@@ -142,13 +195,23 @@ def main():
     parser.add_argument("--objects", type=int, default=6000)
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--no-strace", action="store_true")
+    parser.add_argument("--callgrind", type=int, default=0, metavar="N",
+                        help="also count instructions at N objects under callgrind "
+                        "(only that with --repeat 0)")
     args = parser.parse_args()
+    if args.callgrind and not shutil.which("valgrind"):
+        print("no valgrind: the instructions are not counted")
+        args.callgrind = 0
     if not args.no_strace and not shutil.which("strace"):
         print("no strace: the record's writes are not counted")
         args.no_strace = True
     print("load average before: %.1f" % os.getloadavg()[0])
     times = {}
     with tempfile.TemporaryDirectory(prefix="tarvik_pending_") as scratch:
+        if args.callgrind:
+            count_instructions(args, scratch)
+        if args.repeat < 1:
+            return 0
         for objects in (args.objects, 2 * args.objects):
             folder = os.path.join(scratch, str(objects))
             lay_out(folder, objects)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -115,6 +117,69 @@ TEST(Affected, NamesBeyondAsciiAndWordCharacters) {
     };
     EXPECT_EQ(affected_names(fixtures, {"w_menü"}), Names({"w_menü", "u_a"}));
     EXPECT_EQ(affected_names(fixtures, {"u_c$"}), Names({"u_c$", "u_d"}));
+}
+
+// The scan keeps each word once, folded, in the order first met: words
+// that share their bytes in part (a prefix, a suffix, the same first eight
+// bytes, a key's worth and one more) are told apart, a word is found again
+// in other letter case and wherever it falls in the text.
+TEST(Affected, DistinctWordsKeepsEachWordOnceInTheOrderMet) {
+    struct Case {
+        std::string text;
+        std::string words;
+    };
+    const std::vector<Case> cases = {
+        {"", ""},
+        {" \r\n(),. ", ""},
+        {"W_Main", "w_main"},
+        {"w_main w_main", "w_main"},
+        {"open(W_MAIN)\r\nw_main", "open w_main"},
+        {"cab ab abc b CAB", "cab ab abc b"},
+        {"u_window u_windows u_windowS u_windo", "u_window u_windows u_windo"},
+        {"n_bench_00001 n_bench_00002 N_BENCH_00001", "n_bench_00001 n_bench_00002"},
+        {"abcdefgh abcdefghi abcdefgh abcdefghijklmnop abcdefghijklmnopq abcdefghijklmnop",
+         "abcdefgh abcdefghi abcdefghijklmnop abcdefghijklmnopq"},
+        {"s_point-1 s_point 1 -1", "s_point-1 s_point 1 -1"},
+        {"x$ x# x% x x$", "x$ x# x% x"},
+        {"w_men\xc3\xbc W_MEN\xc3\xbc w_men\xc3\x9c \xe4\xb8\xad",
+         "w_men\xc3\xbc w_men\xc3\x9c \xe4\xb8\xad"},
+        {"end type\r\nend", "end type"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(distinct_words(c.text), c.words) << c.text;
+}
+
+// Many words, most of them new, in texts of every shape: the scan gives
+// what splitting the text and keeping each word's first meeting gives.
+TEST(Affected, DistinctWordsOfRandomTextsAreTheTextsWordsOnce) {
+    const std::string alphabets[] = {"aAbB_-$1 \r\n(.\xc3\xbc\x80", "ab ", "aB1 -"};
+    std::mt19937 random(32);
+    for (int round = 0; round < 300; ++round) {
+        const std::string& alphabet = alphabets[round % 3];
+        std::string text(random() % 2000, ' ');
+        for (char& c : text) c = alphabet[random() % alphabet.size()];
+        if (round % 4 == 0)  // long words, some of them alike for their first bytes
+            for (std::size_t at = 0; at + 24 < text.size(); at += 30)
+                text.replace(at, 20, "abcdefghijklmnopqrst", random() % 20 + 1);
+        std::vector<std::string> met;
+        std::string word;
+        for (std::size_t at = 0; at <= text.size(); ++at) {
+            const bool in_word = at < text.size() &&
+                                 (std::isalnum(static_cast<unsigned char>(text[at])) ||
+                                  std::string_view("_$#%-").find(text[at]) != std::string::npos ||
+                                  static_cast<unsigned char>(text[at]) >= 0x80);
+            if (in_word) {
+                word.push_back(
+                    static_cast<char>(std::tolower(static_cast<unsigned char>(text[at]))));
+                continue;
+            }
+            if (!word.empty() && std::find(met.begin(), met.end(), word) == met.end())
+                met.push_back(word);
+            word.clear();
+        }
+        std::string expected;
+        for (const std::string& each : met) expected += (expected.empty() ? "" : " ") + each;
+        ASSERT_EQ(distinct_words(text), expected) << round << ": " << text;
+    }
 }
 
 }  // namespace
