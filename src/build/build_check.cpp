@@ -1,10 +1,10 @@
 #include "build/build_check.h"
 
+#include "base/messages.h"
+#include "base/text.h"
 #include "build/build_commands.h"
 #include "build/exe_info_commands.h"
 #include "engine/check.h"
-#include "engine/messages.h"
-#include "engine/text.h"
 #include "orca/session.h"
 #include "platform/platform.h"
 

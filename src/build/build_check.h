@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/params.h"
+#include "base/params.h"
 
 int build_exe_check(ScriptRun& run, ParamList& params);
 int build_library_check(ScriptRun& run, ParamList& params);

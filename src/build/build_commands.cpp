@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "engine/line_reader.h"
-#include "engine/messages.h"
-#include "engine/run.h"
-#include "engine/text.h"
+#include "base/line_reader.h"
+#include "base/messages.h"
+#include "base/run.h"
+#include "base/text.h"
 #include "orca/binding.h"
 #include "orca/calls.h"
 #include "orca/session.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/params.h"
+#include "base/params.h"
 
 // Build flags handed to the ORCA library. "pcode" and "pbd" set nothing.
 inline constexpr std::int32_t BUILD_MACHINE_CODE = 257;  // "machinecode", "dll"

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "base/line_reader.h"
+#include "base/messages.h"
+#include "base/text.h"
 #include "engine/commands.h"
-#include "engine/line_reader.h"
-#include "engine/messages.h"
 #include "engine/script.h"
-#include "engine/text.h"
 #include "engine/utility_commands.h"
 #include "orca/binding.h"
 #include "orca/session.h"

@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "engine/params.h"
-#include "engine/run.h"
+#include "base/params.h"
+#include "base/run.h"
 
 // Checks the script at `path`; prints the problems, then OK or FAIL, and
 // gives the exit code (0 or 1).

@@ -4,9 +4,9 @@
 #include <iterator>
 #include <string>
 
+#include "base/choice.h"
+#include "base/messages.h"
 #include "engine/check.h"
-#include "engine/choice.h"
-#include "engine/messages.h"
 #include "engine/report.h"
 #include "engine/script.h"
 #include "platform/platform.h"

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/aside_file.h"
-#include "engine/messages.h"
-#include "engine/xml_text.h"
+#include "base/aside_file.h"
+#include "base/messages.h"
+#include "base/xml_text.h"
 #include "platform/platform.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "engine/messages.h"
+#include "base/messages.h"
 
 // What the command line's hook made of argv[index].
 enum class ReportOption {

@@ -3,12 +3,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/line_reader.h"
+#include "base/messages.h"
+#include "base/run.h"
+#include "base/text.h"
 #include "engine/commands.h"
-#include "engine/line_reader.h"
-#include "engine/messages.h"
 #include "engine/report.h"
-#include "engine/run.h"
-#include "engine/text.h"
 #include "orca/session.h"
 #include "orca/session_commands.h"
 #include "platform/platform.h"

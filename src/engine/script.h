@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "engine/messages.h"
+#include "base/messages.h"
 #include "platform/platform.h"
 
 inline constexpr const char* LIBLIST_BEGIN = "set liblist begin";

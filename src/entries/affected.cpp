@@ -4,7 +4,7 @@
 #include <deque>
 #include <unordered_set>
 
-#include "engine/text.h"
+#include "base/text.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "entries/entries_check.h"
 
+#include "base/messages.h"
 #include "engine/check.h"
-#include "engine/messages.h"
 #include "entries/entry_types.h"
 #include "entries/regenerate.h"
 

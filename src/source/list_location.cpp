@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "engine/messages.h"
-#include "engine/text.h"
+#include "base/messages.h"
+#include "base/text.h"
 #include "platform/platform.h"
 #include "source/object_list.h"
 

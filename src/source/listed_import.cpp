@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/messages.h"
-#include "engine/run.h"
-#include "engine/text.h"
+#include "base/messages.h"
+#include "base/run.h"
+#include "base/text.h"
 #include "entries/entry_types.h"
 #include "entries/run_changes.h"
 #include "entries/selection.h"

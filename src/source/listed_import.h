@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/choice.h"
-#include "engine/params.h"
+#include "base/choice.h"
+#include "base/params.h"
 #include "source/ancestry_order.h"
 #include "source/list_location.h"
 #include "source/object_list.h"

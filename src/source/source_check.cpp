@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "base/messages.h"
+#include "base/run.h"
 #include "engine/check.h"
-#include "engine/messages.h"
-#include "engine/run.h"
 #include "entries/entries_check.h"
 #include "platform/platform.h"
 #include "source/ancestry_order.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "engine/choice.h"
-#include "engine/params.h"
+#include "base/choice.h"
+#include "base/params.h"
 #include "source/list_location.h"
 #include "source/object_list.h"
 

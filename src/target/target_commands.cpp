@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/run.h"
+#include "base/text.h"
 #include "engine/check.h"
-#include "engine/messages.h"
-#include "engine/run.h"
-#include "engine/text.h"
 #include "entries/library_commands.h"
 #include "orca/calls.h"
 #include "orca/session.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/params.h"
+#include "base/params.h"
 
 // The path of a library value of a target file: joined to the target's
 // directory with a backslash, unless the value is an absolute path, which

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <string>
 
+#include "base/messages.h"
+#include "base/run.h"
 #include "build/build_commands.h"
 #include "engine/commands.h"
-#include "engine/messages.h"
-#include "engine/run.h"
 
 namespace {
 

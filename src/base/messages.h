@@ -8,7 +8,7 @@
 #include "platform/compiler.h"
 
 // Where the script stands, for the location prefix of messages; the run
-// record holds it (engine/run.h) and the script runner keeps it up to date.
+// record holds it (base/run.h) and the script runner keeps it up to date.
 struct ScriptPosition {
     std::string script_name;  // file name without directory; "Wrong filename!" when not found
     int line_number = 0;      // 1-based physical line; 0 before the first line

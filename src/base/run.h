@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/choice.h"
-#include "engine/messages.h"
+#include "base/choice.h"
+#include "base/messages.h"
 
 // PBD flag of a library-list line that was neither "1" nor "0".
 inline constexpr std::int32_t PBD_FLAG_INVALID = -99;
