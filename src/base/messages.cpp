@@ -14,11 +14,12 @@ const ScriptPosition* located_at = nullptr;
 int muted_depth = 0;
 
 OutputCopy output_copy = nullptr;
+void* output_copy_data = nullptr;
 
 // Standard output first, then the copy, if any.
 void write_text(std::string_view text) {
     platform::write_output(text);
-    if (output_copy != nullptr) output_copy(text);
+    if (output_copy != nullptr) output_copy(text, output_copy_data);
 }
 
 // Formatted first, then written whole: the platform layer decides how the
@@ -77,7 +78,10 @@ void print_system_error() {
     fail("%s\n", text.c_str());
 }
 
-void copy_output_to(OutputCopy copy) { output_copy = copy; }
+void copy_output_to(OutputCopy copy, void* user_data) {
+    output_copy = copy;
+    output_copy_data = user_data;
+}
 
 int report_no_files_found(const std::string& pattern) {
     const std::string_view folders(pattern.data(), path_name_start(pattern));

@@ -1,4 +1,4 @@
-// --check of the library and entry commands (see engine/check.h).
+// --check of the library and entry commands (see base/command_check.h).
 #pragma once
 
 #include "base/params.h"

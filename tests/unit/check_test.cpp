@@ -61,7 +61,7 @@ TEST(CheckCommandLine, ReportsTheCommandTheSessionAndTheCount) {
     }
 }
 
-bool never_present(const std::string&) { return false; }
+bool never_present(const std::string&, const void*) { return false; }
 
 // The run stops at the first missing resource; --check names every one.
 TEST(CheckPbrResources, NamesTheFirstMissingResourceOrEveryOne) {
@@ -78,7 +78,7 @@ TEST(CheckPbrResources, NamesTheFirstMissingResourceOrEveryOne) {
         "can't find resource \"two.bmp\" specified in PBR file \"" + name + "\".\n";
     for (bool every : {false, true}) {
         testing::internal::CaptureStdout();
-        const int result = check_pbr_resources(name, false, never_present, every);
+        const int result = check_pbr_resources(name, false, never_present, nullptr, every);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), every ? first + second : first);
         EXPECT_EQ(result, 0);
     }
