@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
+#include "base/line_reader.h"
+#include "base/messages.h"
+#include "base/run.h"
+#include "base/text.h"
 #include "engine/commands.h"
-#include "engine/line_reader.h"
-#include "engine/messages.h"
-#include "engine/run.h"
-#include "engine/text.h"
 #include "fuzz_support.h"
 #include "orca/session.h"
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/messages.h"
-#include "engine/params.h"
-#include "engine/run.h"
-#include "engine/text.h"
+#include "base/messages.h"
+#include "base/params.h"
+#include "base/run.h"
+#include "base/text.h"
 #include "fuzz_support.h"
 #include "orca/session.h"
 #include "orca/session_commands.h"

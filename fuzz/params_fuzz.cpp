@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/params.h"
 #include "engine/commands.h"
-#include "engine/params.h"
 
 static void require(bool condition) {
     if (!condition) std::abort();

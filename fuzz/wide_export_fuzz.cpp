@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/line_reader.h"
-#include "platform/utf.h"
+#include "base/line_reader.h"
 #include "fuzz_support.h"
 #include "orca/calls.h"
+#include "platform/utf.h"
 #include "source/list_text.h"
 #include "source/wide_export_file.h"
 #include "source/wide_export_writer.h"

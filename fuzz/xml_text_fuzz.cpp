@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/xml_text.h"
+#include "base/xml_text.h"
 #include "fuzz_support.h"
 #include "platform/utf.h"
 

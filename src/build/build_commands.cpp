@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "engine/line_reader.h"
-#include "engine/messages.h"
-#include "engine/run.h"
-#include "engine/text.h"
+#include "base/line_reader.h"
+#include "base/messages.h"
+#include "base/run.h"
+#include "base/text.h"
 #include "orca/binding.h"
 #include "orca/calls.h"
 #include "orca/session.h"
@@ -37,7 +37,7 @@ int report_missing_resource(const std::string& resource, const std::string& pbr_
                 pbr_path.c_str());
 }
 
-bool resource_exists(const std::string& line) {
+bool resource_exists(const std::string& line, const void*) {
     return platform::path_exists(line.c_str()) || pbr_entry_exists(line);
 }
 
@@ -109,11 +109,11 @@ std::int32_t parse_exe_types(const std::string& text) {
 
 int validate_pbr(const std::string& path, bool wide_edition) {
     if (path.empty()) return 1;
-    return check_pbr_resources(path, wide_edition, resource_exists, false);
+    return check_pbr_resources(path, wide_edition, resource_exists, nullptr, false);
 }
 
 int check_pbr_resources(const std::string& path, bool wide_edition, PbrResourceCheck present,
-                        bool every) {
+                        const void* user_data, bool every) {
     platform::TextFile file;
     // A PBR file is no import's: it is read as the system's text when unmarked.
     if (!open_list_file(file, path.c_str(), wide_edition, ImportEncoding::SYSTEM,
@@ -125,7 +125,7 @@ int check_pbr_resources(const std::string& path, bool wide_edition, PbrResourceC
     while (read_script_line(file, line)) {
         cut_at_nul(line);
         cut_trailing_blanks(line);
-        if (present(line)) continue;
+        if (present(line, user_data)) continue;
         fine = report_missing_resource(line, path);
         if (!every) return fine;
     }

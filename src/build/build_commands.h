@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/params.h"
+#include "base/params.h"
 
 // Build flags handed to the ORCA library. "pcode" and "pbd" set nothing.
 inline constexpr std::int32_t BUILD_MACHINE_CODE = 257;  // "machinecode", "dll"
@@ -38,13 +38,13 @@ std::int32_t dynamic_library_flags(const std::string& kind);
 int validate_pbr(const std::string& path, bool wide_edition);
 
 // Whether a PBR line names a resource that is there.
-using PbrResourceCheck = bool (*)(const std::string& line);
+using PbrResourceCheck = bool (*)(const std::string& line, const void* user_data);
 
 // The PBR file at `path` read as validate_pbr reads it, each line handed to
-// `present`; a line it refuses is named as missing, and only the first one
-// unless `every`. 1 when every line passed.
+// `present` with `user_data`; a line it refuses is named as missing, and
+// only the first one unless `every`. 1 when every line passed.
 int check_pbr_resources(const std::string& path, bool wide_edition, PbrResourceCheck present,
-                        bool every);
+                        const void* user_data, bool every);
 
 // Splits a PBR line of the form library(entry); false for any other line.
 bool split_pbr_entry(const std::string& line, std::string& library, std::string& entry);

@@ -1,8 +1,8 @@
 #include "build/exe_info_commands.h"
 
-#include "engine/messages.h"
-#include "engine/run.h"
-#include "engine/text.h"
+#include "base/messages.h"
+#include "base/run.h"
+#include "base/text.h"
 #include "orca/session.h"
 #include "platform/platform.h"
 

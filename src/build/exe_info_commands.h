@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/params.h"
-#include "engine/run.h"
+#include "base/params.h"
+#include "base/run.h"
 
 // INI values are cut to this buffer, terminator included.
 inline constexpr std::size_t EXE_INFO_VALUE_SIZE = 1024;

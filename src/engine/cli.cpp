@@ -2,11 +2,12 @@
 
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 
+#include "base/choice.h"
+#include "base/messages.h"
 #include "engine/check.h"
-#include "engine/choice.h"
-#include "engine/messages.h"
 #include "engine/report.h"
 #include "engine/script.h"
 #include "platform/platform.h"
@@ -95,6 +96,7 @@ int usage_error() {
 int run_command_line(int argc, char** argv) {
     const char* script = nullptr;
     bool check_only = false;
+    std::optional<std::string> report_path;
     if (argc < 2) return usage_error();
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -108,7 +110,7 @@ int run_command_line(int argc, char** argv) {
             flush_output();
             return EXIT_OK;
         }
-        if (ReportOption report = take_report_option(argc, argv, i);
+        if (ReportOption report = take_report_option(argc, argv, i, report_path);
             report != ReportOption::NOT_THIS) {
             if (report == ReportOption::TAKEN) continue;
             flush_output();
@@ -138,7 +140,7 @@ int run_command_line(int argc, char** argv) {
         }
     }
     if (!script) return usage_error();
-    if (check_only && report_wanted()) {
+    if (check_only && report_path) {
         // A check runs nothing, so there is no run to report on.
         print_msg("--report cannot be used with --check\n");
         flush_output();
@@ -146,5 +148,5 @@ int run_command_line(int argc, char** argv) {
     }
     if (check_only) return check_script(script);
     platform::install_interrupt_handlers();
-    return run_script(script);
+    return run_script(script, report_path);
 }

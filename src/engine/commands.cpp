@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "base/messages.h"
+#include "base/text.h"
 #include "build/build_check.h"
 #include "build/build_commands.h"
 #include "build/exe_info_commands.h"
 #include "engine/check.h"
-#include "engine/messages.h"
-#include "engine/text.h"
 #include "engine/utility_commands.h"
 #include "entries/entries_check.h"
 #include "entries/library_commands.h"

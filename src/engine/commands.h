@@ -5,9 +5,9 @@
 #include <span>
 #include <string_view>
 
-#include "engine/check.h"
-#include "engine/params.h"
-#include "engine/run.h"
+#include "base/command_check.h"
+#include "base/params.h"
+#include "base/run.h"
 
 struct CommandEntry {
     const char* name;  // as written in scripts; may hold single blanks

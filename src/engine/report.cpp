@@ -7,9 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/aside_file.h"
-#include "engine/messages.h"
-#include "engine/xml_text.h"
+#include "base/aside_file.h"
+#include "base/messages.h"
+#include "base/report_record.h"
+#include "base/run.h"
+#include "base/xml_text.h"
 #include "platform/platform.h"
 
 namespace {
@@ -17,38 +19,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* OPTION = "--report";
-constexpr std::size_t NO_CASE = static_cast<std::size_t>(-1);
 
-enum class Outcome { PASSED, FAILED, ERROR, SKIPPED };
-
-// One command line of the script, as its test case shows it.
-struct LineRecord {
-    int line_number = 0;
-    std::string text;
-    Outcome outcome = Outcome::PASSED;
-    double seconds = 0;
-    std::string printed;  // the log's bytes while the line was running
-};
-
-struct RunRecord {
-    std::string path;    // as the option gave it
-    std::string script;  // as the command line named it
-    std::string script_name;  // as the log's positions name it
-    AsideFile file;
-    platform::LocalTime started{};
-    Clock::time_point run_start;
-    Clock::time_point line_start;
-    std::vector<LineRecord> lines;
-    std::size_t current = NO_CASE;  // the line whose output comes in; none: the run's
-    std::string printed;            // what the run printed outside its lines
-};
-
-// Null while no report was asked for: every hook then returns at once.
-RunRecord* record = nullptr;
-
-void keep_output(std::string_view text) {
+void keep_output(std::string_view text, void* user_data) {
+    ReportRecord& record = *static_cast<ReportRecord*>(user_data);
     std::string& into =
-        record->current == NO_CASE ? record->printed : record->lines[record->current].printed;
+        record.current == NO_REPORT_LINE ? record.printed : record.lines[record.current].printed;
     into.append(text);
 }
 
@@ -102,7 +77,7 @@ std::string timestamp_text(const platform::LocalTime& t) {
 
 // "line 12: import src\*.sr?, app.pbl"; the case of a script that could
 // not be read, which has no line, only its text.
-std::string case_name(const LineRecord& line) {
+std::string case_name(const ReportLine& line) {
     if (line.line_number == 0 && !line.text.empty()) return line.text;
     std::string name = "line " + std::to_string(line.line_number);
     if (!line.text.empty()) name += ": " + line.text;
@@ -112,9 +87,9 @@ std::string case_name(const LineRecord& line) {
 // The line the log printed for a failure: the last one that names the
 // failing line's position (earlier ones may be compile errors that did not
 // fail), else the last one printed at all.
-std::string failure_line(const LineRecord& line) {
+std::string failure_line(const ReportRecord& record, const ReportLine& line) {
     const std::string position =
-        record->script_name + " (" + std::to_string(line.line_number) + ") : ";
+        record.script_name + " (" + std::to_string(line.line_number) + ") : ";
     std::string_view printed = line.printed;
     std::string_view last_positioned;
     std::string_view last_printed;
@@ -142,29 +117,30 @@ void add_element_text(std::string& xml, const char* indent, const char* element,
     xml += ">\n";
 }
 
-std::string not_reached_message() {
-    for (const LineRecord& line : record->lines) {
-        if (line.outcome == Outcome::FAILED || line.outcome == Outcome::ERROR)
+std::string not_reached_message(const ReportRecord& record) {
+    for (const ReportLine& line : record.lines) {
+        if (line.outcome == ReportOutcome::FAILED || line.outcome == ReportOutcome::ERROR)
             return "not run: line " + std::to_string(line.line_number) + " stopped the run";
     }
     return "not run";
 }
 
-void add_case(std::string& xml, const LineRecord& line, const std::string& skip_message) {
+void add_case(std::string& xml, const ReportRecord& record, const ReportLine& line,
+              const std::string& skip_message) {
     xml += "    <testcase";
     add_attribute(xml, "name", case_name(line));
-    add_attribute(xml, "classname", record->script);
+    add_attribute(xml, "classname", record.script);
     add_attribute(xml, "time", seconds_text(line.seconds));
     xml += ">\n";
-    if (line.outcome == Outcome::SKIPPED) {
+    if (line.outcome == ReportOutcome::SKIPPED) {
         xml += "      <skipped";
         add_attribute(xml, "message", skip_message);
         xml += "/>\n";
-    } else if (line.outcome != Outcome::PASSED) {
-        const char* element = line.outcome == Outcome::FAILED ? "failure" : "error";
+    } else if (line.outcome != ReportOutcome::PASSED) {
+        const char* element = line.outcome == ReportOutcome::FAILED ? "failure" : "error";
         xml += "      <";
         xml += element;
-        add_attribute(xml, "message", failure_line(line));
+        add_attribute(xml, "message", failure_line(record, line));
         xml += '>';
         append_xml_text(xml, log_as_utf8(line.printed), XmlPlace::TEXT);
         xml += "</";
@@ -175,62 +151,60 @@ void add_case(std::string& xml, const LineRecord& line, const std::string& skip_
     xml += "    </testcase>\n";
 }
 
-int count_of(Outcome outcome) {
+int count_of(const ReportRecord& record, ReportOutcome outcome) {
     int count = 0;
-    for (const LineRecord& line : record->lines) count += line.outcome == outcome ? 1 : 0;
+    for (const ReportLine& line : record.lines) count += line.outcome == outcome ? 1 : 0;
     return count;
 }
 
-void add_totals(std::string& xml, double seconds) {
-    add_attribute(xml, "name", record->script);
-    add_attribute(xml, "tests", std::to_string(record->lines.size()));
-    add_attribute(xml, "failures", std::to_string(count_of(Outcome::FAILED)));
-    add_attribute(xml, "errors", std::to_string(count_of(Outcome::ERROR)));
+void add_totals(std::string& xml, const ReportRecord& record, double seconds) {
+    add_attribute(xml, "name", record.script);
+    add_attribute(xml, "tests", std::to_string(record.lines.size()));
+    add_attribute(xml, "failures", std::to_string(count_of(record, ReportOutcome::FAILED)));
+    add_attribute(xml, "errors", std::to_string(count_of(record, ReportOutcome::ERROR)));
     add_attribute(xml, "time", seconds_text(seconds));
 }
 
 // The strictest reader (a JUnit schema that Jenkins validates against)
 // allows the count of skipped cases on the suite alone, not on the root.
-std::string report_document() {
-    const double seconds = seconds_since(record->run_start);
+std::string report_document(const ReportRecord& record) {
+    const double seconds = seconds_since(record.run_start);
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites";
-    add_totals(xml, seconds);
+    add_totals(xml, record, seconds);
     xml += ">\n  <testsuite";
-    add_totals(xml, seconds);
-    add_attribute(xml, "skipped", std::to_string(count_of(Outcome::SKIPPED)));
-    add_attribute(xml, "timestamp", timestamp_text(record->started));
+    add_totals(xml, record, seconds);
+    add_attribute(xml, "skipped", std::to_string(count_of(record, ReportOutcome::SKIPPED)));
+    add_attribute(xml, "timestamp", timestamp_text(record.started));
     xml += ">\n";
-    const std::string skip_message = not_reached_message();
-    for (const LineRecord& line : record->lines) add_case(xml, line, skip_message);
-    if (!record->printed.empty()) add_element_text(xml, "    ", "system-out", record->printed);
+    const std::string skip_message = not_reached_message(record);
+    for (const ReportLine& line : record.lines) add_case(xml, record, line, skip_message);
+    if (!record.printed.empty()) add_element_text(xml, "    ", "system-out", record.printed);
     xml += "  </testsuite>\n</testsuites>\n";
     return xml;
 }
 
 // A run that failed before any line could (the script cannot be read) gets
 // one case for the script, with what the log said of it.
-void add_script_error(bool success) {
-    if (success || count_of(Outcome::FAILED) != 0 || count_of(Outcome::ERROR) != 0) return;
-    LineRecord script;
-    script.text = "the script " + record->script;
-    script.outcome = Outcome::ERROR;
-    script.printed = record->printed;
-    record->lines.push_back(std::move(script));
+void add_script_error(ReportRecord& record, bool success) {
+    if (success || count_of(record, ReportOutcome::FAILED) != 0 ||
+        count_of(record, ReportOutcome::ERROR) != 0)
+        return;
+    ReportLine script;
+    script.text = "the script " + record.script;
+    script.outcome = ReportOutcome::ERROR;
+    script.printed = record.printed;
+    record.lines.push_back(std::move(script));
 }
 
-bool write_document(const std::string& xml) {
-    const bool written = std::fwrite(xml.data(), 1, xml.size(), record->file.stream) == xml.size();
-    return finish_aside(record->file, written);
-}
-
-RunRecord& the_record() {
-    static RunRecord run;
-    return run;
+bool write_document(ReportRecord& record, const std::string& xml) {
+    const bool written = std::fwrite(xml.data(), 1, xml.size(), record.file.stream) == xml.size();
+    return finish_aside(record.file, written);
 }
 
 }  // namespace
 
-ReportOption take_report_option(int argc, char** argv, int& index) {
+ReportOption take_report_option(int argc, char** argv, int& index,
+                                std::optional<std::string>& path) {
     const char* arg = argv[index];
     const std::size_t length = std::strlen(OPTION);
     if (std::strncmp(arg, OPTION, length) != 0) return ReportOption::NOT_THIS;
@@ -246,86 +220,87 @@ ReportOption take_report_option(int argc, char** argv, int& index) {
         print_msg("option %s needs a file name: %s FILE\n", OPTION, OPTION);
         return ReportOption::REFUSED;
     }
-    if (record != nullptr) {
+    if (path) {
         print_msg("option %s is given more than once\n", OPTION);
         return ReportOption::REFUSED;
     }
-    record = &the_record();
-    record->path = value;
+    path = value;
     return ReportOption::TAKEN;
 }
 
-bool report_wanted() { return record != nullptr; }
-
-bool report_begins(const char* script) {
-    if (record == nullptr) return true;
-    if (!open_aside(record->file, platform::full_path(record->path.c_str()))) {
+bool report_begins(ScriptRun& run, const std::optional<std::string>& path, const char* script) {
+    if (!path) return true;
+    ReportRecord& record = run.report.emplace();
+    record.path = *path;
+    if (!open_aside(record.file, platform::full_path(record.path.c_str()))) {
         print_system_error();
-        print_msg("can't open report file \"%s\"\n", record->path.c_str());
+        print_msg("can't open report file \"%s\"\n", record.path.c_str());
         return false;
     }
-    record->script = script;
-    record->started = platform::local_time();
-    record->run_start = Clock::now();
-    copy_output_to(keep_output);
+    record.script = script;
+    record.started = platform::local_time();
+    record.run_start = Clock::now();
+    copy_output_to(keep_output, &record);
     return true;
 }
 
-void report_line_begins(const ScriptPosition& position, const std::string& text) {
-    if (record == nullptr) return;
-    LineRecord line;
-    line.line_number = position.line_number;
+void report_line_begins(ScriptRun& run, const std::string& text) {
+    if (!run.report) return;
+    ReportLine line;
+    line.line_number = run.position.line_number;
     line.text = text;
-    record->lines.push_back(std::move(line));
-    record->current = record->lines.size() - 1;
-    record->line_start = Clock::now();
+    run.report->lines.push_back(std::move(line));
+    run.report->current = run.report->lines.size() - 1;
+    run.report->line_start = Clock::now();
 }
 
-void report_line_ends(bool succeeded) {
-    if (record == nullptr || record->current == NO_CASE) return;
-    LineRecord& line = record->lines[record->current];
-    line.seconds = seconds_since(record->line_start);
-    if (!succeeded) line.outcome = Outcome::FAILED;
-    record->current = NO_CASE;
+void report_line_ends(ScriptRun& run, bool succeeded) {
+    if (!run.report || run.report->current == NO_REPORT_LINE) return;
+    ReportLine& line = run.report->lines[run.report->current];
+    line.seconds = seconds_since(run.report->line_start);
+    if (!succeeded) line.outcome = ReportOutcome::FAILED;
+    run.report->current = NO_REPORT_LINE;
 }
 
-void report_unreached_line(int line_number, const std::string& text) {
-    if (record == nullptr) return;
-    LineRecord line;
+void report_unreached_line(ScriptRun& run, int line_number, const std::string& text) {
+    if (!run.report) return;
+    ReportLine line;
     line.line_number = line_number;
     line.text = text;
-    line.outcome = Outcome::SKIPPED;
-    record->lines.push_back(std::move(line));
+    line.outcome = ReportOutcome::SKIPPED;
+    run.report->lines.push_back(std::move(line));
 }
 
-void report_interrupt_begins(const ScriptPosition& position) {
-    if (record == nullptr) return;
+void report_interrupt_begins(ScriptRun& run) {
+    if (!run.report) return;
+    ReportRecord& record = *run.report;
     // The line the log names: the one whose walk the interrupt cut short, the
     // one not begun because of it, or where the script ended.
-    std::size_t named = NO_CASE;
-    for (std::size_t i = 0; i < record->lines.size(); ++i) {
-        if (record->lines[i].line_number == position.line_number) named = i;
+    std::size_t named = NO_REPORT_LINE;
+    for (std::size_t i = 0; i < record.lines.size(); ++i) {
+        if (record.lines[i].line_number == run.position.line_number) named = i;
     }
-    if (named == NO_CASE) {
-        LineRecord line;
-        line.line_number = position.line_number;
-        record->lines.push_back(std::move(line));
-        named = record->lines.size() - 1;
+    if (named == NO_REPORT_LINE) {
+        ReportLine line;
+        line.line_number = run.position.line_number;
+        record.lines.push_back(std::move(line));
+        named = record.lines.size() - 1;
     }
-    record->lines[named].outcome = Outcome::ERROR;
-    record->current = named;
+    record.lines[named].outcome = ReportOutcome::ERROR;
+    record.current = named;
 }
 
-void report_interrupt_ends() {
-    if (record != nullptr) record->current = NO_CASE;
+void report_interrupt_ends(ScriptRun& run) {
+    if (run.report) run.report->current = NO_REPORT_LINE;
 }
 
-bool finish_report(const ScriptPosition& position, bool success) {
-    if (record == nullptr || record->file.stream == nullptr) return true;
-    record->script_name = position.script_name;
-    copy_output_to(nullptr);
-    add_script_error(success);
-    if (write_document(report_document())) return true;
-    print_msg("can't write report file \"%s\"\n", record->path.c_str());
+bool finish_report(ScriptRun& run, bool success) {
+    if (!run.report || run.report->file.stream == nullptr) return true;
+    ReportRecord& record = *run.report;
+    record.script_name = run.position.script_name;
+    copy_output_to(nullptr, nullptr);
+    add_script_error(record, success);
+    if (write_document(record, report_document(record))) return true;
+    print_msg("can't write report file \"%s\"\n", record.path.c_str());
     return false;
 }

@@ -3,12 +3,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/line_reader.h"
+#include "base/messages.h"
+#include "base/run.h"
+#include "base/text.h"
 #include "engine/commands.h"
-#include "engine/line_reader.h"
-#include "engine/messages.h"
 #include "engine/report.h"
-#include "engine/run.h"
-#include "engine/text.h"
 #include "orca/session.h"
 #include "orca/session_commands.h"
 #include "platform/platform.h"
@@ -46,14 +46,14 @@ void keep_command(std::string& line) {
 }
 
 // The report lists the command lines after the one that stopped the run.
-void report_unreached_lines(const ScriptRun& run, platform::TextFile& file) {
-    if (!report_wanted()) return;
+void report_unreached_lines(ScriptRun& run, platform::TextFile& file) {
+    if (!run.report) return;
     std::string line;
     int line_number = run.position.line_number;
     while (read_script_line(file, line)) {
         ++line_number;
         keep_command(line);
-        if (!line.empty()) report_unreached_line(line_number, line);
+        if (!line.empty()) report_unreached_line(run, line_number, line);
     }
 }
 
@@ -65,20 +65,20 @@ bool run_lines(ScriptRun& run, platform::TextFile& file) {
     while (read_script_line(file, line)) {
         ++run.position.line_number;
         if (line.size() > MAX_LINE_LENGTH) {
-            report_line_begins(run.position, line);
-            report_line_ends(fail("line is longer then 4000 symbols\n"));
+            report_line_begins(run, line);
+            report_line_ends(run, fail("line is longer then 4000 symbols\n"));
             report_unreached_lines(run, file);
             return false;
         }
         keep_command(line);
         if (line.empty()) continue;
-        report_line_begins(run.position, line);
+        report_line_begins(run, line);
         // Stops before a line that has not begun; finish_script says so.
         const bool ran = !platform::interrupted() && run_line(reader, run, line);
         // A path letter case leaves open fails its command, whatever the
         // command made of the path missing.
         const bool succeeded = !report_ambiguous_path() && ran;
-        report_line_ends(succeeded);
+        report_line_ends(run, succeeded);
         if (!succeeded) {
             report_unreached_lines(run, file);
             return false;
@@ -116,21 +116,21 @@ void report_script_text_error(const char* path, const ScriptTextError& error) {
 
 // The line of an interrupted run, with the position where it stopped: the
 // line not begun, or the one whose walk was cut short.
-bool report_interrupt(const ScriptPosition& position) {
+bool report_interrupt(ScriptRun& run) {
     if (!platform::interrupted()) return false;
-    report_interrupt_begins(position);
+    report_interrupt_begins(run);
     fail("run interrupted by %s\n", platform::interrupt_name());
-    report_interrupt_ends();
+    report_interrupt_ends(run);
     return true;
 }
 
 // An interrupt during the session's end still makes the run fail.
 int finish_script(ScriptRun& run, bool success) {
-    bool stopped = report_interrupt(run.position);
+    bool stopped = report_interrupt(run);
     end_session(run.session);
-    if (!stopped) stopped = report_interrupt(run.position);
+    if (!stopped) stopped = report_interrupt(run);
     success = success && !stopped;
-    success = finish_report(run.position, success) && success;
+    success = finish_report(run, success) && success;
     print_msg(success ? "\nOK\n" : "\nFAIL\n");
     update_title(run.position, success ? "[+] " : "[!] ");
     wait_for_key();
@@ -169,13 +169,13 @@ bool use_marked_script(platform::TextFile& file, const char* path, const char* s
     return true;
 }
 
-int run_script(const char* path) {
+int run_script(const char* path, const std::optional<std::string>& report_path) {
     // A relative path names the file as seen from where the program started.
     std::string script_file = platform::full_path(path);
+    ScriptRun run;
     // A report that cannot be written is known before anything is loaded:
     // the run ends as every failed run ends, without a line run.
-    const bool report_open = report_begins(path);
-    ScriptRun run;
+    const bool report_open = report_begins(run, report_path, path);
     locate_messages_at(&run.position);
     enter_script_dir(run.position, path, script_file);
     update_title(run.position, "");

@@ -3,9 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
-#include "engine/messages.h"
+#include "base/messages.h"
 #include "platform/platform.h"
 
 inline constexpr const char* LIBLIST_BEGIN = "set liblist begin";
@@ -16,8 +17,9 @@ inline constexpr std::size_t MAX_LINE_LENGTH = 4000;
 // Set by -w: wait for a key before the program ends.
 extern bool wait_at_end;
 
-// Prepares, runs and ends one script; gives the exit code (0 or 1).
-int run_script(const char* path);
+// Prepares, runs and ends one script, with a JUnit report at `report_path`
+// when it names one; gives the exit code (0 or 1).
+int run_script(const char* path, const std::optional<std::string>& report_path);
 
 // Makes the script's directory current and fills the position's script
 // name; `script_file` is the script's path as resolved before the change.

@@ -1,6 +1,6 @@
 #include "engine/utility_commands.h"
 
-#include "engine/messages.h"
+#include "base/messages.h"
 #include "platform/platform.h"
 
 int echo_command(ScriptRun&, ParamList& params) {

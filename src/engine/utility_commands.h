@@ -2,7 +2,7 @@
 // system commands, the current directory and INI values.
 #pragma once
 
-#include "engine/params.h"
+#include "base/params.h"
 
 int echo_command(ScriptRun& run, ParamList& params);
 int timestamp_command(ScriptRun& run, ParamList& params);

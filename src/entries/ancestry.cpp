@@ -6,7 +6,7 @@
 #include <queue>
 #include <unordered_map>
 
-#include "engine/text.h"
+#include "base/text.h"
 #include "platform/utf.h"
 
 namespace {

@@ -1,7 +1,7 @@
-// --check of the library and entry commands (see engine/check.h).
+// --check of the library and entry commands (see base/command_check.h).
 #pragma once
 
-#include "engine/params.h"
+#include "base/params.h"
 
 int library_create_check(ScriptRun& run, ParamList& params);
 int set_application_check(ScriptRun& run, ParamList& params);

@@ -2,7 +2,7 @@
 // taken. Import commands and "regenerateall" both read it.
 #pragma once
 
-#include "engine/choice.h"
+#include "base/choice.h"
 
 // True when TARVIK_ORDER held, in `settings`, nothing, "listed" or
 // "ancestry"; otherwise says so, naming the variable, and gives false. Every

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/messages.h"
+#include "base/messages.h"
 
 int entry_type_index(std::string_view name) {
     for (std::size_t code = 0; code < ENTRY_TYPE_NAMES.size(); ++code)

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/messages.h"
+#include "base/messages.h"
 #include "entries/entry_types.h"
 #include "entries/selection.h"
 #include "orca/calls.h"

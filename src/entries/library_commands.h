@@ -1,7 +1,7 @@
 // Commands on whole libraries and single entries.
 #pragma once
 
-#include "engine/params.h"
+#include "base/params.h"
 
 // library create LIBRARY, COMMENT
 int library_create_command(ScriptRun& run, ParamList& params);

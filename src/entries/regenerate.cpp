@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/choice.h"
-#include "engine/messages.h"
-#include "engine/run.h"
-#include "engine/text.h"
+#include "base/choice.h"
+#include "base/messages.h"
+#include "base/run.h"
+#include "base/text.h"
 #include "entries/affected.h"
 #include "entries/ancestry.h"
 #include "entries/entry_order.h"

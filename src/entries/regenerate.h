@@ -1,8 +1,8 @@
 // Recompiling library entries in place.
 #pragma once
 
-#include "engine/choice.h"
-#include "engine/params.h"
+#include "base/choice.h"
+#include "base/params.h"
 
 // regenerate LIBRARY, NAME, TYPE: one entry, the entries a name or type
 // selects when the other is empty, or, with an empty LIBRARY, the same in

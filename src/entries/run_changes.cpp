@@ -5,10 +5,10 @@
 #include <set>
 #include <utility>
 
-#include "engine/aside_file.h"
-#include "engine/choice.h"
-#include "engine/messages.h"
-#include "engine/text.h"
+#include "base/aside_file.h"
+#include "base/choice.h"
+#include "base/messages.h"
+#include "base/text.h"
 #include "entries/affected.h"
 #include "entries/entry_types.h"
 #include "platform/platform.h"

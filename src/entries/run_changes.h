@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/choice.h"
+#include "base/choice.h"
 #include "entries/ancestry.h"
 
 // True when TARVIK_REGENERATE held, in `settings`, nothing, "all" or

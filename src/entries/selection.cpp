@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/messages.h"
-#include "engine/text.h"
+#include "base/messages.h"
+#include "base/text.h"
 #include "entries/entry_types.h"
 #include "orca/calls.h"
 #include "orca/session.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/params.h"
+#include "base/params.h"
 
 // Calls `handler` once per file or directory matching the pattern in slot
 // `index` (wildcards in its last component), with the found path in that

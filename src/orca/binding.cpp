@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/messages.h"
+#include "base/messages.h"
 #include "orca/session.h"
 #include "platform/platform.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/messages.h"
+#include "base/messages.h"
 #include "orca/binding.h"
 #include "orca/session.h"
 #include "platform/platform.h"

@@ -1,6 +1,6 @@
 #include "orca/session.h"
 
-#include "engine/messages.h"
+#include "base/messages.h"
 
 LoadedOrca loaded_orca;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/run.h"
+#include "base/run.h"
 #include "orca/orca_api.h"
 #include "platform/platform.h"
 
@@ -31,7 +31,7 @@ enum class OrcaTextForm { ansi, utf16 };
 // The loaded library and its one ORCA session: one per process, as the
 // library's entry points are (orca/binding.h). What the script gave the
 // session, its library list and version information, is the run record's
-// (engine/run.h).
+// (base/run.h).
 struct LoadedOrca {
     platform::Module module = nullptr;
     OrcaTextForm text_form = OrcaTextForm::ansi;

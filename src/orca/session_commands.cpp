@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "engine/messages.h"
-#include "engine/run.h"
+#include "base/messages.h"
+#include "base/run.h"
 #include "orca/binding.h"
 #include "orca/calls.h"
 #include "orca/session.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "engine/params.h"
-#include "engine/run.h"
+#include "base/params.h"
+#include "base/run.h"
 
 int session_begin_command(ScriptRun& run, ParamList& params);
 int session_end_command(ScriptRun& run, ParamList& params);

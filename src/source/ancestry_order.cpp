@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/messages.h"
-#include "engine/run.h"
+#include "base/messages.h"
+#include "base/run.h"
 #include "entries/selection.h"
 #include "orca/session.h"
 #include "platform/platform.h"

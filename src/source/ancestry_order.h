@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/params.h"
+#include "base/params.h"
 #include "entries/ancestry.h"
 #include "entries/entry_order.h"
 

@@ -5,16 +5,16 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/aside_file.h"
-#include "engine/messages.h"
-#include "engine/run.h"
-#include "engine/text.h"
-#include "platform/utf.h"
+#include "base/aside_file.h"
+#include "base/messages.h"
+#include "base/run.h"
+#include "base/text.h"
 #include "entries/entry_types.h"
 #include "entries/selection.h"
 #include "orca/calls.h"
 #include "orca/session.h"
 #include "platform/platform.h"
+#include "platform/utf.h"
 #include "source/export_file.h"
 #include "source/wide_export_writer.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/choice.h"
-#include "engine/params.h"
+#include "base/choice.h"
+#include "base/params.h"
 
 // TARVIK_EXPORT_DIRECTORY: "existing" (unset or empty too), a destination
 // directory that is missing fails the export; "make", the export makes it,

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/messages.h"
+#include "base/messages.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "source/export_reader.h"

@@ -1,6 +1,6 @@
 #include "source/export_reader.h"
 
-#include "engine/messages.h"
+#include "base/messages.h"
 
 ExportForm export_form(std::string_view first_two, std::uint64_t size) {
     if (first_two == "\xFF\xFE") return size % 2 == 0 ? ExportForm::UTF16 : ExportForm::ODD_UTF16;

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/messages.h"
-#include "engine/run.h"
+#include "base/messages.h"
+#include "base/run.h"
 #include "entries/entry_types.h"
 #include "entries/run_changes.h"
 #include "entries/selection.h"

@@ -1,8 +1,8 @@
 // Compiling export files back into libraries.
 #pragma once
 
-#include "engine/choice.h"
-#include "engine/params.h"
+#include "base/choice.h"
+#include "base/params.h"
 
 // Option bits of import_source_file.
 // The compile messages and a compile failure's error text are printed; so

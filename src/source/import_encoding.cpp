@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/messages.h"
+#include "base/messages.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
 

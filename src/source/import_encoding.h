@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/choice.h"
+#include "base/choice.h"
 
 // In the order of the variable's words.
 enum class ImportEncoding {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/messages.h"
+#include "base/messages.h"
 #include "platform/platform.h"
 
 namespace {

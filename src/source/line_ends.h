@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/choice.h"
+#include "base/choice.h"
 
 inline constexpr const char* LINE_ENDS_VARIABLE = variable_record(Setting::IMPORT_LINE_ENDS).name;
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/text.h"
+#include "base/text.h"
 #include "platform/platform.h"
 #include "source/object_list.h"
 

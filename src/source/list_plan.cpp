@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/messages.h"
-#include "engine/text.h"
+#include "base/messages.h"
+#include "base/text.h"
 #include "entries/entry_types.h"
 #include "orca/calls.h"
 #include "source/ancestry_order.h"
@@ -82,7 +82,7 @@ void add_list(ListPlan& plan, const ListReading& reading, ObjectList read,
 
 // Made by an earlier line (--check): what it lists is unknown.
 bool made_earlier(ListPlan& plan, const ListReading& reading, const std::string& path) {
-    if (reading.made_earlier == nullptr || !reading.made_earlier(path)) return false;
+    if (reading.made_earlier == nullptr || !reading.made_earlier(*reading.checked_run, path)) return false;
     plan.found_list = true;
     plan.files.unknown = true;
     return true;

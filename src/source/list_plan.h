@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/run.h"
 #include "platform/platform.h"
 #include "source/import_encoding.h"
 #include "source/list_location.h"
@@ -60,8 +61,8 @@ struct ListPlan {
 };
 
 // Whether a file that is not on disk is made by an earlier line of the
-// script (--check), its contents unknown.
-using MadeEarlier = bool (*)(const std::string& path);
+// script (--check, whose run record is `run`), its contents unknown.
+using MadeEarlier = bool (*)(const ScriptRun& run, const std::string& path);
 
 // How a command reads its lists.
 struct ListReading {
@@ -70,6 +71,7 @@ struct ListReading {
     bool missing_ok = false;  // "any": missing lists, libraries and files are passed over
     bool sync = false;        // TARVIK_IMPORT=sync: libraries keep only what their lists name
     MadeEarlier made_earlier = nullptr;  // the run's: none
+    const ScriptRun* checked_run = nullptr;  // what made_earlier is asked with
 };
 
 // The PBG file at `pbg_path`, its objects going into the library named

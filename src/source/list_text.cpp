@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/messages.h"
+#include "base/messages.h"
 #include "platform/utf.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/line_reader.h"
+#include "base/line_reader.h"
 #include "platform/platform.h"
 #include "source/import_encoding.h"
 #include "source/wide_export_file.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/text.h"
+#include "base/text.h"
 #include "entries/entry_types.h"
 #include "orca/calls.h"
 

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "engine/choice.h"
-#include "engine/params.h"
+#include "base/choice.h"
+#include "base/params.h"
 #include "source/import.h"
 #include "source/list_plan.h"
 

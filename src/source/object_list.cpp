@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/line_reader.h"
-#include "engine/messages.h"
-#include "engine/text.h"
+#include "base/line_reader.h"
+#include "base/messages.h"
+#include "base/text.h"
 #include "entries/entry_types.h"
 #include "platform/platform.h"
 #include "source/list_text.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/messages.h"
-#include "engine/text.h"
+#include "base/messages.h"
+#include "base/text.h"
 #include "entries/entry_types.h"
 #include "orca/calls.h"
 #include "orca/session.h"

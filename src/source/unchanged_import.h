@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/choice.h"
+#include "base/choice.h"
 
 // What an import hands the library for one file, the texts in the form
 // they cross (UTF-16LE bytes for the wide library).

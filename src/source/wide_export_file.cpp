@@ -5,7 +5,7 @@
 #include <memory>
 #include <new>
 
-#include "engine/messages.h"
+#include "base/messages.h"
 #include "orca/calls.h"
 #include "platform/platform.h"
 #include "platform/utf.h"

@@ -1,10 +1,10 @@
 #include "source/wide_export_writer.h"
 
-#include "engine/messages.h"
-#include "engine/text.h"
-#include "platform/utf.h"
+#include "base/messages.h"
+#include "base/text.h"
 #include "entries/entry_types.h"
 #include "platform/platform.h"
+#include "platform/utf.h"
 #include "source/export_file.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/choice.h"
+#include "base/choice.h"
 
 // In the order of the variable's words.
 enum class ExportEncoding { UTF16, UTF8, HEXASCII };

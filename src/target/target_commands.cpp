@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/check.h"
-#include "engine/messages.h"
-#include "engine/run.h"
-#include "engine/text.h"
+#include "base/command_check.h"
+#include "base/messages.h"
+#include "base/run.h"
+#include "base/text.h"
 #include "entries/library_commands.h"
 #include "orca/calls.h"
 #include "orca/session.h"
@@ -111,11 +111,13 @@ bool names_library(int keyword, const std::string& value) {
 // A drive ("C:") is never made.
 bool is_drive(const std::string& folder) { return folder.size() == 2 && folder[1] == ':'; }
 
-// Whether a file or folder is there: on disk, or for --check also made by
-// an earlier line.
-using PathPresent = bool (*)(const std::string& path);
-
 bool exists_on_disk(const std::string& path) { return platform::path_exists(path.c_str()); }
+
+// Whether a file or folder is there: on disk, or for --check (`checked`, the
+// check's run) also made by an earlier line.
+bool is_present(const ScriptRun* checked, const std::string& path) {
+    return checked != nullptr ? checked_path_present(*checked, path) : exists_on_disk(path);
+}
 
 // The folders above `library` that are not there, outermost first, and the
 // one found there below which they lie (empty when the search reached the
@@ -126,14 +128,14 @@ struct MissingFolders {
     std::string present;
 };
 
-MissingFolders missing_folders(const std::string& library, PathPresent present) {
+MissingFolders missing_folders(const std::string& library, const ScriptRun* checked) {
     MissingFolders missing;
     std::string folder = library;
     for (std::size_t separator = last_path_separator(folder);
          separator != std::string::npos && separator != 0;
          separator = last_path_separator(folder)) {
         folder.resize(separator);
-        if (present(folder)) {
+        if (is_present(checked, folder)) {
             missing.present = folder;
             break;
         }
@@ -162,7 +164,7 @@ int check_library_folder(const std::string& library, const MissingFolders& missi
 // A library whose folder git does not keep is one that does not exist yet:
 // its folders are made first, one line for each.
 int make_library_folders(const std::string& library) {
-    const MissingFolders missing = missing_folders(library, exists_on_disk);
+    const MissingFolders missing = missing_folders(library, nullptr);
     if (!check_library_folder(library, missing)) return 0;
     for (const std::string& folder : missing.folders) {
         // Behind a ".." part a folder may be there once the one before it is.
@@ -297,17 +299,17 @@ int target_import_any_command(ScriptRun& run, ParamList& params) {
     return run_target_import(run, params, TARGET_IMPORT_ANY_OPTIONS);
 }
 
-// ---- --check (see engine/check.h) --------------------------------------------
+// ---- --check (see base/command_check.h) --------------------------------------
 
 namespace {
 
 // The target file at `path` read as the commands read it, each value handed
 // to `handler`; a target file that an earlier line may make is passed over.
-int check_target_file(const Settings& settings, const std::string& path, TargetHandler handler,
+int check_target_file(const ScriptRun& run, const std::string& path, TargetHandler handler,
                       void* user_data) {
-    if (!import_encoding_accepted(settings)) return 0;
-    if (!platform::path_exists(path.c_str()) && checked_path_present(path)) return 1;
-    return read_target_file(path, checked_wide_lists(), import_encoding(settings), handler,
+    if (!import_encoding_accepted(run.settings)) return 0;
+    if (!platform::path_exists(path.c_str()) && checked_path_present(run, path)) return 1;
+    return read_target_file(path, checked_wide_lists(run), import_encoding(run.settings), handler,
                             user_data);
 }
 
@@ -324,14 +326,14 @@ int note_target_library(int keyword, const std::string& value, const std::string
     if (!names_library(keyword, value)) return 1;
     TargetCheck& check = *static_cast<TargetCheck*>(user_data);
     std::string library = target_library_path(target_directory, value);
-    if (names_dynamic_library(library) || checked_path_present(library)) return 1;
-    const MissingFolders missing = missing_folders(library, checked_path_present);
+    if (names_dynamic_library(library) || checked_path_present(*check.run, library)) return 1;
+    const MissingFolders missing = missing_folders(library, check.run);
     if (!check_library_folder(library, missing)) {
         check.fine = false;
         return 1;
     }
-    for (const std::string& folder : missing.folders) check_note_made(folder);
-    check_note_made(library);
+    for (const std::string& folder : missing.folders) check_note_made(*check.run, folder);
+    check_note_made(*check.run, library);
     return 1;
 }
 
@@ -351,14 +353,14 @@ int check_target_application(int keyword, const std::string& value,
     if (keyword == KEYWORD_APPNAME && !take_application_name(settings, value)) check.fine = false;
     if (keyword == KEYWORD_APPLIB) {
         if (!take_application_library(settings, value, target_directory) ||
-            !check_library(settings.library_path))
+            !check_library(*check.run, settings.library_path))
             check.fine = false;
     }
     return 1;
 }
 
 int run_target_check(const std::string& path, TargetHandler handler, TargetCheck& check) {
-    return check_target_file(check.run->settings, path, handler, &check) && check.fine;
+    return check_target_file(*check.run, path, handler, &check) && check.fine;
 }
 
 // The run's plan, walked as the check walks it (see check_list_plan).
@@ -367,10 +369,10 @@ int target_import_check_with(ScriptRun& run, ParamList& params, int options) {
     strip_trailing_separator(params[1]);
     if (!import_encoding_accepted(run.settings)) return 0;
     // Made by an earlier line: its libraries cannot be known.
-    if (!platform::path_exists(params[0].c_str()) && checked_path_present(params[0])) return 1;
-    TargetLists lists{params[1], checked_reading(run.settings, options), {}};
+    if (!platform::path_exists(params[0].c_str()) && checked_path_present(run, params[0])) return 1;
+    TargetLists lists{params[1], checked_reading(run, options), {}};
     plan_target_lists(lists, params[0]);
-    if (!check_list_plan(run.settings, lists.plan, lists.reading.missing_ok)) return 0;
+    if (!check_list_plan(run, lists.plan, lists.reading.missing_ok)) return 0;
     if (!fail_without_lists(lists)) return 0;
     return fail_when_no_listed_file_found(lists.plan.files);
 }
@@ -386,7 +388,7 @@ int target_create_lib_check(ScriptRun& run, ParamList& params) {
 int target_set_liblist_check(ScriptRun& run, ParamList& params) {
     if (!begin_library_list(run.session)) return 0;
     if (!import_encoding_accepted(run.settings)) return 0;
-    if (!platform::path_exists(params[0].c_str()) && checked_path_present(params[0])) {
+    if (!platform::path_exists(params[0].c_str()) && checked_path_present(run, params[0])) {
         // Made by an earlier line: its libraries cannot be known.
         run.session.list_applied = true;
         return 1;
@@ -394,7 +396,7 @@ int target_set_liblist_check(ScriptRun& run, ParamList& params) {
     TargetCheck check;
     check.run = &run;
     if (!run_target_check(params[0], check_target_list_line, check)) return 0;
-    return check_apply_library_list(run.session);
+    return check_apply_library_list(run);
 }
 
 int target_set_app_check(ScriptRun& run, ParamList& params) {

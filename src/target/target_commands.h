@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/params.h"
+#include "base/params.h"
 
 // The path of a library value of a target file: joined to the target's
 // directory with a backslash, unless the value is an absolute path, which
@@ -24,7 +24,7 @@ int target_import_command(ScriptRun& run, ParamList& params);
 // export files are passed over.
 int target_import_any_command(ScriptRun& run, ParamList& params);
 
-// Their --check (see engine/check.h): the target file read as the command
+// Their --check (see base/command_check.h): the target file read as the command
 // reads it, and what its values name looked for.
 int target_create_lib_check(ScriptRun& run, ParamList& params);
 int target_set_liblist_check(ScriptRun& run, ParamList& params);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/text.h"
+#include "base/text.h"
 #include "platform/platform.h"
 #include "source/list_text.h"
 

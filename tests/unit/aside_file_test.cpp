@@ -1,5 +1,5 @@
 // Files written aside and renamed into place whole.
-#include "engine/aside_file.h"
+#include "base/aside_file.h"
 
 #include <gtest/gtest.h>
 

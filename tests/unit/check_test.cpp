@@ -1,6 +1,6 @@
 // The pieces of --check that stand without a script file: muted output, the
-// reading of one command line, and the PBR walk that names every missing
-// resource.
+// reading of one command line, the PBR walk that names every missing
+// resource, and the check's record in its run.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,10 +8,11 @@
 #include <fstream>
 #include <string>
 
+#include "base/command_check.h"
+#include "base/messages.h"
+#include "base/run.h"
 #include "build/build_commands.h"
 #include "engine/commands.h"
-#include "engine/messages.h"
-#include "engine/run.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ TEST(CheckCommandLine, ReportsTheCommandTheSessionAndTheCount) {
     }
 }
 
-bool never_present(const std::string&) { return false; }
+bool never_present(const std::string&, const void*) { return false; }
 
 // The run stops at the first missing resource; --check names every one.
 TEST(CheckPbrResources, NamesTheFirstMissingResourceOrEveryOne) {
@@ -78,11 +79,33 @@ TEST(CheckPbrResources, NamesTheFirstMissingResourceOrEveryOne) {
         "can't find resource \"two.bmp\" specified in PBR file \"" + name + "\".\n";
     for (bool every : {false, true}) {
         testing::internal::CaptureStdout();
-        const int result = check_pbr_resources(name, false, never_present, every);
+        const int result = check_pbr_resources(name, false, never_present, nullptr, every);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), every ? first + second : first);
         EXPECT_EQ(result, 0);
     }
     std::filesystem::remove(path);
+}
+
+// What --check learns of the files a line makes, or of a "sys" line, is the
+// run's own: another run, as the next --check of a script, knows nothing of it.
+TEST(CheckRecord, BelongsToItsRun) {
+    const std::string folder =
+        (std::filesystem::temp_directory_path() / "tarvik_check_record").string();
+    const std::string made = folder + "/made.pbl";
+    const std::string exported = folder + "/out";
+    ScriptRun first;
+    check_note_made(first, made);
+    check_note_unforeseen(first, exported);
+    ScriptRun second;
+    EXPECT_TRUE(checked_path_present(first, made));
+    EXPECT_TRUE(checked_path_present(first, exported + "/w_main.srw"));
+    EXPECT_FALSE(checked_path_present(second, made));
+    EXPECT_FALSE(checked_path_present(second, exported + "/w_main.srw"));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(check_library(second, made), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "library \"" + made + "\" not found\n");
+    second.check.anything_unforeseen = true;
+    EXPECT_TRUE(checked_path_present(second, folder + "/anything"));
 }
 
 }  // namespace

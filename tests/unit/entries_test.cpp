@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/run.h"
+#include "base/run.h"
 #include "entries/entry_types.h"
 #include "entries/regenerate.h"
 #include "entries/selection.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/run.h"
 #include "engine/commands.h"
-#include "engine/run.h"
 #include "orca/binding.h"
 #include "orca/session.h"
 #include "platform/platform.h"

@@ -3,7 +3,7 @@
 // and the order ancestry puts them in.
 #include "source/list_plan.h"
 
-#include "engine/messages.h"
+#include "base/messages.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ namespace {
 const char* const LIST = "@begin Objects\n\"u_a.sru\"\n\"w_b.srw\"\n@end;\n";
 
 // A file the check's earlier lines make: only "made.pbg".
-bool made_earlier(const std::string& path) { return path == "src\\made.pbg"; }
+bool made_earlier(const ScriptRun&, const std::string& path) { return path == "src\\made.pbg"; }
 
 DirEntry entry(const char* name, std::int32_t type) {
     DirEntry entry;
@@ -227,7 +227,9 @@ TEST_F(ListPlanTest, APbgFileThatIsMissingIsNamedAndFailsOrIsPassedOver) {
 // --check: a list an earlier line makes is found, its contents unknown.
 TEST_F(ListPlanTest, AListAnEarlierLineMakesHasNoSteps) {
     ListReading reading = reading_with(false);
+    const ScriptRun run;
     reading.made_earlier = made_earlier;
+    reading.checked_run = &run;
     const ListPlan plan = located("made.pbl", reading);
     EXPECT_TRUE(plan.steps.empty());
     EXPECT_TRUE(plan.found_list);

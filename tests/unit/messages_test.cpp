@@ -1,4 +1,4 @@
-#include "engine/messages.h"
+#include "base/messages.h"
 
 #include <string>
 

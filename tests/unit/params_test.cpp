@@ -1,4 +1,4 @@
-#include "engine/params.h"
+#include "base/params.h"
 
 
 #include <gtest/gtest.h>

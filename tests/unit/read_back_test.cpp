@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/commands.h"
-#include "engine/run.h"
+#include "base/run.h"
 #include "entries/entry_source.h"
 #include "orca/binding.h"
 #include "orca/calls.h"

@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
+#include "base/line_reader.h"
 #include "platform/platform.h"
-#include "engine/line_reader.h"
 #include "source/line_ends.h"
 #include "source/list_text.h"
 #include "source/wide_export_file.h"

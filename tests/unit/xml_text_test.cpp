@@ -1,5 +1,5 @@
 // Bytes of a log put into XML text and attribute values.
-#include "engine/xml_text.h"
+#include "base/xml_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/xml_text.h"
+#include "base/xml_text.h"
 
 #include "platform/utf.h"
 

@@ -1,8 +1,8 @@
-#include "engine/aside_file.h"
+#include "base/aside_file.h"
 
 #include <utility>
 
-#include "engine/text.h"
+#include "base/text.h"
 #include "platform/platform.h"
 
 namespace {

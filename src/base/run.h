@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/choice.h"
-#include "engine/messages.h"
+#include "base/check_record.h"
+#include "base/choice.h"
+#include "base/messages.h"
+#include "base/report_record.h"
 
 // PBD flag of a library-list line that was neither "1" nor "0".
 inline constexpr std::int32_t PBD_FLAG_INVALID = -99;
@@ -50,4 +52,8 @@ struct ScriptRun {
     SessionState session;
     // The TARVIK_* variables as the running command found them when it began.
     Settings settings;
+    // --check's: what the lines checked so far tell.
+    CheckRecord check;
+    // What --report collects; none when no report was asked for.
+    std::optional<ReportRecord> report;
 };

@@ -16,7 +16,7 @@
 // The parameters of one command, in script order: slot 0 is the first.
 using ParamList = std::vector<std::string>;
 
-struct ScriptRun;  // engine/run.h
+struct ScriptRun;  // base/run.h
 
 // Does a command's work on its parameters, in the run `run`; non-zero means
 // success. Walkers call handlers too, with some slots filled in for the time

@@ -1,7 +1,7 @@
-#include "engine/choice.h"
+#include "base/choice.h"
 
-#include "engine/messages.h"
-#include "engine/text.h"
+#include "base/messages.h"
+#include "base/text.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "engine/messages.h"
+#include "base/messages.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
-#include "engine/text.h"
+#include "base/text.h"
 #include "platform/platform.h"
 
 namespace {
@@ -14,6 +14,7 @@ const ScriptPosition* located_at = nullptr;
 int muted_depth = 0;
 
 OutputCopy output_copy = nullptr;
+void* output_copy_data = nullptr;
 
 std::string* captured_text = nullptr;
 
@@ -24,7 +25,7 @@ void write_text(std::string_view text) {
         return;
     }
     platform::write_output(text);
-    if (output_copy != nullptr) output_copy(text);
+    if (output_copy != nullptr) output_copy(text, output_copy_data);
 }
 
 // Formatted first, then written whole: the platform layer decides how the
@@ -86,7 +87,10 @@ void print_system_error() {
     fail("%s\n", text.c_str());
 }
 
-void copy_output_to(OutputCopy copy) { output_copy = copy; }
+void copy_output_to(OutputCopy copy, void* user_data) {
+    output_copy = copy;
+    output_copy_data = user_data;
+}
 
 int report_no_files_found(const std::string& pattern) {
     const std::string_view folders(pattern.data(), path_name_start(pattern));

@@ -1,6 +1,6 @@
-#include "engine/params.h"
+#include "base/params.h"
 
-#include "engine/text.h"
+#include "base/text.h"
 #include "platform/platform.h"
 
 // Offset just behind the next unescaped comma at or after `from`, or npos.

@@ -3,7 +3,7 @@
 // which both the commands' refusal of a wrong value and --help read.
 //
 // A command reads them all once, when it starts, into the run record's
-// Settings (engine/run.h): -D, the environment and "profile string" all
+// Settings (base/run.h): -D, the environment and "profile string" all
 // reach the next command, and nothing changes under a command while it
 // runs. A command refuses only the variables it uses, where it uses them.
 #pragma once

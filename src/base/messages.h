@@ -8,7 +8,7 @@
 #include "platform/compiler.h"
 
 // Where the script stands, for the location prefix of messages; the run
-// record holds it (engine/run.h) and the script runner keeps it up to date.
+// record holds it (base/run.h) and the script runner keeps it up to date.
 struct ScriptPosition {
     std::string script_name;  // file name without directory; "Wrong filename!" when not found
     int line_number = 0;      // 1-based physical line; 0 before the first line
@@ -42,10 +42,11 @@ void print_line(const char* text);
 // location prefix.
 void print_system_error();
 
-// While set, everything printed is also handed to `copy` (the run's report
-// keeps what each line printed); null, as it starts, for no copy.
-using OutputCopy = void (*)(std::string_view text);
-void copy_output_to(OutputCopy copy);
+// While set, everything printed is also handed to `copy` with `user_data`
+// (the run's report keeps what each line printed); null, as it starts, for
+// no copy.
+using OutputCopy = void (*)(std::string_view text, void* user_data);
+void copy_output_to(OutputCopy copy, void* user_data);
 
 // While one of these lives, nothing is printed: --check reads a file with a
 // reader whose verdict alone it needs.
