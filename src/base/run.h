@@ -17,6 +17,7 @@
 
 #include "base/check_record.h"
 #include "base/choice.h"
+#include "base/import_record.h"
 #include "base/messages.h"
 #include "base/report_record.h"
 
@@ -56,4 +57,9 @@ struct ScriptRun {
     CheckRecord check;
     // What --report collects; none when no report was asked for.
     std::optional<ReportRecord> report;
+    // What the imports read and changed, kept for "regenerateall" and with
+    // the pending files beside the libraries.
+    RunChanges changes;
+    // What the running import command learnt of its libraries' spellings.
+    KeptSpellings spellings;
 };

@@ -8,13 +8,7 @@
 #include <string_view>
 #include <vector>
 
-// What the first "global type NAME from ANCESTOR" line of a source says.
-// Both empty when the source has no such line (a DataWindow, say); the
-// ancestor empty when the line names none.
-struct Ancestry {
-    std::string name;
-    std::string ancestor;
-};
+#include "base/ancestry_record.h"
 
 // From source text in an 8-bit form or UTF-8, its lines ending in LF or CR
 // LF. Keywords in any letter case, blanks or tabs between the words.

@@ -50,6 +50,8 @@ struct RegenerateAllRun {
     bool by_ancestry = false;            // TARVIK_ORDER=ancestry
     bool nothing_changed = false;        // so nothing is regenerated
     std::vector<std::string> libraries;  // full paths of those listed, under affected
+    // What the run's imports changed (the run record's).
+    RunChanges* changes = nullptr;
 };
 
 // An entry of the library list, noted before any is regenerated.
@@ -199,14 +201,14 @@ struct ListedChanges {
     std::vector<NamedEntry> gone;
 };
 
-ListedChanges listed_changes(const EntryListing& listing) {
+ListedChanges listed_changes(RunChanges& run_changes, const EntryListing& listing) {
     ListedChanges changes;
     std::map<const std::string*, std::set<std::pair<std::string, std::int32_t>>> pending;
     for (const std::string* library : listing.libraries) {
         const std::string full = imports_name_of(*library);
         changes.full_paths[library] = full;
         auto& keys = pending[library];
-        for (ChangedEntry& entry : changed_entries(full))
+        for (ChangedEntry& entry : changed_entries(run_changes, full))
             keys.insert({std::move(entry.name), entry.type});
     }
     for (std::size_t index = 0; index < listing.entries.size(); ++index) {
@@ -220,7 +222,7 @@ ListedChanges listed_changes(const EntryListing& listing) {
         for (const auto& [name, type] : pending[library])
             changes.gone.push_back({name, type == APPLICATION_TYPE});
     }
-    for (const ChangedEntry& entry : changed_elsewhere(listed))
+    for (const ChangedEntry& entry : changed_elsewhere(run_changes, listed))
         changes.gone.push_back({entry.name, entry.type == APPLICATION_TYPE});
     return changes;
 }
@@ -236,13 +238,15 @@ bool reaches_everything(const EntryListing& listing, const ListedChanges& change
 // The names each listed entry's source holds, and the ancestor it names:
 // from what an import of this run read, else from one export. A source
 // that cannot be read names everything, and no ancestor.
-bool read_listed_sources(const EntryListing& listing, const ListedChanges& changes, bool everything,
-                         MentionIndex& index, std::vector<Ancestry>& ancestries) {
+bool read_listed_sources(RunChanges& run_changes, const EntryListing& listing,
+                         const ListedChanges& changes, bool everything, MentionIndex& index,
+                         std::vector<Ancestry>& ancestries) {
     for (std::size_t at = 0; at < listing.entries.size(); ++at) {
         if (platform::interrupted()) return false;
         const ListedEntry& entry = listing.entries[at];
         const std::string& full = changes.full_paths.at(entry.library);
-        if (const ReadSource* read = source_read_in_run(full, entry.name, entry.type)) {
+        if (const ReadSource* read =
+                source_read_in_run(run_changes, full, entry.name, entry.type)) {
             if (everything) {
             } else if (read->readable) {
                 note_source(index, at, read->words);
@@ -290,7 +294,7 @@ std::vector<std::size_t> ancestors_first(const EntryListing& listing,
 bool first_pass_over_affected(RegenerateAllRun& run) {
     EntryListing listing;
     if (!list_every_entry(*run.library_list, listing)) return false;
-    const ListedChanges changes = listed_changes(listing);
+    const ListedChanges changes = listed_changes(*run.changes, listing);
     for (const auto& [library, full] : changes.full_paths) run.libraries.push_back(full);
     if (changes.changed.empty() && changes.gone.empty()) {
         print_msg("affected: nothing changed in this run\n");
@@ -304,7 +308,8 @@ bool first_pass_over_affected(RegenerateAllRun& run) {
     MentionIndex index = mention_index(std::move(names), changes.gone);
     const bool everything = reaches_everything(listing, changes);
     std::vector<Ancestry> ancestries(listing.entries.size());
-    if (!read_listed_sources(listing, changes, everything, index, ancestries)) return false;
+    if (!read_listed_sources(*run.changes, listing, changes, everything, index, ancestries))
+        return false;
     const std::vector<std::size_t> affected = affected_entries(index, changes.changed);
     print_msg("affected: %i of %i entries (%i changed)\n", static_cast<int>(affected.size()),
               static_cast<int>(listing.entries.size()),
@@ -403,11 +408,11 @@ int regenerate_all(RegenerateAllRun& run) {
 // pending: under TARVIK_REGENERATE=all, every entry of the list.
 void forget_regenerated_changes(const RegenerateAllRun& run) {
     if (run.affected) {
-        for (const std::string& library : run.libraries) forget_changes(library);
+        for (const std::string& library : run.libraries) forget_changes(*run.changes, library);
         return;
     }
     for (const LibListEntry& library : *run.library_list)
-        forget_changes(imports_name_of(library.library_path));
+        forget_changes(*run.changes, imports_name_of(library.library_path));
 }
 
 }  // namespace
@@ -428,6 +433,7 @@ int regenerate_all_command(ScriptRun& command_run, ParamList&) {
     RegenerateAllRun run;
     if (!regenerate_all_settings_accepted(command_run.settings, run.strict, run.affected)) return 0;
     run.library_list = &command_run.session.library_list;
+    run.changes = &command_run.changes;
     run.by_ancestry = ancestry_order_wanted(command_run.settings);
     const int result = regenerate_all(run);
     // An entry that never compiled, which lenient passes over, was not

@@ -10,6 +10,7 @@
 #include "base/messages.h"
 #include "base/text.h"
 #include "entries/affected.h"
+#include "entries/ancestry.h"
 #include "entries/entry_types.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
@@ -19,27 +20,8 @@ namespace {
 // The index of "affected" among the words of TARVIK_REGENERATE.
 constexpr int AFFECTED = 1;
 
-using EntryKey = std::pair<std::string, std::int32_t>;  // folded name, type
-
-struct LibraryChanges {
-    std::string pending_path;  // beside the library as it is found
-    std::set<EntryKey> changed;
-    // The pending file ends in a line not whole (a run stopped while
-    // writing it, or a write that failed): a line appended to it would be
-    // joined to that part, so the next line is written with the file whole.
-    bool torn = false;
-    std::map<EntryKey, ReadSource> read;
-};
-
-// What the imports of this process's run changed and read, by library,
-// each known by its platform::path_identity: a script may name one library
-// ".\a.pbl" in its list and "A.PBL" on an import.
-std::map<std::string, LibraryChanges> run_changes;
-
-// The identities of the full paths already looked up.
-std::map<std::string, std::string> identities;
-
-const std::string& identity_of(const std::string& full_library) {
+const std::string& identity_of(RunChanges& run_changes, const std::string& full_library) {
+    std::map<std::string, std::string>& identities = run_changes.identities;
     auto found = identities.find(full_library);
     if (found == identities.end())
         found =
@@ -85,8 +67,8 @@ void read_pending_file(LibraryChanges& changes) {
     changes.torn = !read_pending_lines(text, changes.changed);
 }
 
-LibraryChanges& changes_of(const std::string& full_library) {
-    LibraryChanges& changes = run_changes[identity_of(full_library)];
+LibraryChanges& changes_of(RunChanges& run_changes, const std::string& full_library) {
+    LibraryChanges& changes = run_changes.libraries[identity_of(run_changes, full_library)];
     if (changes.pending_path.empty()) {
         changes.pending_path = pending_file_of(platform::found_path(full_library.c_str()));
         read_pending_file(changes);
@@ -94,26 +76,9 @@ LibraryChanges& changes_of(const std::string& full_library) {
     return changes;
 }
 
-// The pending file appended to last, kept open for the next line: an import
-// changes its library's entries one after another. One at a time, so that
-// a list of many libraries never holds more streams open than the C runtime
-// allows (512 on Windows).
-struct OpenPendingFile {
-    std::string path;
-    std::FILE* stream = nullptr;
-
-    OpenPendingFile() = default;
-    OpenPendingFile(const OpenPendingFile&) = delete;
-    OpenPendingFile& operator=(const OpenPendingFile&) = delete;
-    ~OpenPendingFile() {
-        if (stream != nullptr) std::fclose(stream);
-    }
-};
-OpenPendingFile open_pending;
-
 // Before the file is replaced or removed: Windows does neither to a file
 // held open.
-void close_pending_file() {
+void close_pending_file(OpenPendingFile& open_pending) {
     if (open_pending.stream != nullptr) std::fclose(open_pending.stream);
     open_pending.stream = nullptr;
     open_pending.path.clear();
@@ -121,9 +86,10 @@ void close_pending_file() {
 
 // The line goes to the system before the change it names is made, as the
 // whole file did when it was written aside and renamed for each line.
-bool append_pending_line(const std::string& path, const EntryKey& key) {
+bool append_pending_line(OpenPendingFile& open_pending, const std::string& path,
+                         const EntryKey& key) {
     if (open_pending.path != path) {
-        close_pending_file();
+        close_pending_file(open_pending);
         open_pending.stream = platform::open_file(path.c_str(), "ab");
         if (open_pending.stream == nullptr) return false;
         open_pending.path = path;
@@ -131,13 +97,14 @@ bool append_pending_line(const std::string& path, const EntryKey& key) {
     const bool written = std::fprintf(open_pending.stream, "%s %s\n", entry_type_name(key.second),
                                       key.first.c_str()) > 0 &&
                          std::fflush(open_pending.stream) == 0;
-    if (!written) close_pending_file();
+    if (!written) close_pending_file(open_pending);
     return written;
 }
 
 // Whole, in place of what is there: the file ends in a line not whole.
-bool write_pending_file(const std::string& path, const std::set<EntryKey>& changed) {
-    close_pending_file();
+bool write_pending_file(OpenPendingFile& open_pending, const std::string& path,
+                        const std::set<EntryKey>& changed) {
+    close_pending_file(open_pending);
     AsideFile file;
     if (!open_aside(file, path)) return false;
     bool written = true;
@@ -149,9 +116,10 @@ bool write_pending_file(const std::string& path, const std::set<EntryKey>& chang
 
 // A line that may be only a part of one (the last) makes the next write
 // one of the whole file.
-bool record_change(LibraryChanges& changes, const EntryKey& key) {
-    const bool written = changes.torn ? write_pending_file(changes.pending_path, changes.changed)
-                                      : append_pending_line(changes.pending_path, key);
+bool record_change(OpenPendingFile& open_pending, LibraryChanges& changes, const EntryKey& key) {
+    const bool written =
+        changes.torn ? write_pending_file(open_pending, changes.pending_path, changes.changed)
+                     : append_pending_line(open_pending, changes.pending_path, key);
     changes.torn = !written;
     return written;
 }
@@ -171,8 +139,8 @@ std::string pending_file_of(const std::string& full_library) {
     return full_library + ".tarvik-pending";
 }
 
-void note_entry_read(const std::string& full_library, const char* name, std::int32_t type,
-                     std::string_view source, bool utf16) {
+void note_entry_read(RunChanges& run_changes, const std::string& full_library, const char* name,
+                     std::int32_t type, std::string_view source, bool utf16) {
     ReadSource read;
     if (utf16) {
         std::string text;
@@ -184,48 +152,53 @@ void note_entry_read(const std::string& full_library, const char* name, std::int
         read.words = distinct_words(source);
         read.ancestry = ancestry_of_source(source);
     }
-    changes_of(full_library).read[key_of(name, type)] = std::move(read);
+    changes_of(run_changes, full_library).read[key_of(name, type)] = std::move(read);
 }
 
-bool note_entry_changing(const std::string& full_library, const char* name, std::int32_t type) {
-    LibraryChanges& changes = changes_of(full_library);
+bool note_entry_changing(RunChanges& run_changes, const std::string& full_library, const char* name,
+                         std::int32_t type) {
+    LibraryChanges& changes = changes_of(run_changes, full_library);
     const EntryKey key = key_of(name, type);
     if (!changes.changed.insert(key).second) return true;
-    if (record_change(changes, key)) return true;
+    if (record_change(run_changes.open_pending, changes, key)) return true;
     fail("can't write \"%s\"\n", changes.pending_path.c_str());
     return false;
 }
 
-const ReadSource* source_read_in_run(const std::string& full_library, const std::string& name,
-                                     std::int32_t type) {
-    const auto library = run_changes.find(identity_of(full_library));
-    if (library == run_changes.end()) return nullptr;
+const ReadSource* source_read_in_run(RunChanges& run_changes, const std::string& full_library,
+                                     const std::string& name, std::int32_t type) {
+    const auto library = run_changes.libraries.find(identity_of(run_changes, full_library));
+    if (library == run_changes.libraries.end()) return nullptr;
     const auto found = library->second.read.find(key_of(name, type));
     return found == library->second.read.end() ? nullptr : &found->second;
 }
 
-std::vector<ChangedEntry> changed_entries(const std::string& full_library) {
+std::vector<ChangedEntry> changed_entries(RunChanges& run_changes,
+                                          const std::string& full_library) {
     std::vector<ChangedEntry> entries;
-    for (const auto& [name, type] : changes_of(full_library).changed)
+    for (const auto& [name, type] : changes_of(run_changes, full_library).changed)
         entries.push_back({name, type});
     return entries;
 }
 
-std::vector<ChangedEntry> changed_elsewhere(const std::vector<std::string>& full_libraries) {
+std::vector<ChangedEntry> changed_elsewhere(RunChanges& run_changes,
+                                            const std::vector<std::string>& full_libraries) {
     std::set<std::string> listed;
-    for (const std::string& library : full_libraries) listed.insert(identity_of(library));
+    for (const std::string& library : full_libraries)
+        listed.insert(identity_of(run_changes, library));
     std::vector<ChangedEntry> entries;
-    for (const auto& [identity, changes] : run_changes)
+    for (const auto& [identity, changes] : run_changes.libraries)
         if (listed.count(identity) == 0)
             for (const auto& [name, type] : changes.changed) entries.push_back({name, type});
     return entries;
 }
 
-void forget_changes(const std::string& full_library) {
-    LibraryChanges& changes = changes_of(full_library);
+void forget_changes(RunChanges& run_changes, const std::string& full_library) {
+    LibraryChanges& changes = changes_of(run_changes, full_library);
     if (changes.changed.empty() && !changes.torn) return;
     changes.changed.clear();
     changes.torn = false;
-    if (open_pending.path == changes.pending_path) close_pending_file();
+    if (run_changes.open_pending.path == changes.pending_path)
+        close_pending_file(run_changes.open_pending);
     platform::delete_file(changes.pending_path.c_str());
 }

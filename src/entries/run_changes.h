@@ -20,6 +20,9 @@
 // file again.
 // Two spellings of one library (".\a.pbl" in the list, "A.PBL" on an
 // import) are one library here (platform::path_identity).
+//
+// What the room knows lives in the run record (`run.changes`, a RunChanges
+// of base/import_record.h), which each function is handed.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +31,7 @@
 #include <vector>
 
 #include "base/choice.h"
-#include "entries/ancestry.h"
+#include "base/import_record.h"
 
 // True when TARVIK_REGENERATE held, in `settings`, nothing, "all" or
 // "affected", giving in `affected` which; otherwise says so and gives false.
@@ -43,24 +46,19 @@ std::string pending_file_of(const std::string& full_library);
 // An import read the entry's source (in the library's 8-bit text, or as
 // UTF-16LE bytes when `utf16`): the closure takes its names from it, and
 // the order of the regeneration its ancestor, without exporting it again.
-void note_entry_read(const std::string& full_library, const char* name, std::int32_t type,
-                     std::string_view source, bool utf16);
+void note_entry_read(RunChanges& run_changes, const std::string& full_library, const char* name,
+                     std::int32_t type, std::string_view source, bool utf16);
 
 // An import is about to compile, store or delete the entry: it is noted,
 // and written to the library's pending file first. False, having said so,
 // when that file cannot be written.
-bool note_entry_changing(const std::string& full_library, const char* name, std::int32_t type);
+bool note_entry_changing(RunChanges& run_changes, const std::string& full_library, const char* name,
+                         std::int32_t type);
 
-// What an import of this run read of an entry.
-struct ReadSource {
-    bool readable = true;
-    std::string words;  // the source's distinct names
-    Ancestry ancestry;
-};
-
-// The read source of the entry, or null when no import of this run read it.
-const ReadSource* source_read_in_run(const std::string& full_library, const std::string& name,
-                                     std::int32_t type);
+// The read source of the entry (base/import_record.h), or null when no
+// import of this run read it.
+const ReadSource* source_read_in_run(RunChanges& run_changes, const std::string& full_library,
+                                     const std::string& name, std::int32_t type);
 
 // An entry changed and not yet regenerated, its name folded.
 struct ChangedEntry {
@@ -70,13 +68,14 @@ struct ChangedEntry {
 
 // The entries of `full_library` changed in this run or in one that stopped
 // before regenerating them.
-std::vector<ChangedEntry> changed_entries(const std::string& full_library);
+std::vector<ChangedEntry> changed_entries(RunChanges& run_changes, const std::string& full_library);
 
 // The entries changed in this run in libraries other than `full_libraries`
 // (a library the list no longer holds): what still names them may no
 // longer compile.
-std::vector<ChangedEntry> changed_elsewhere(const std::vector<std::string>& full_libraries);
+std::vector<ChangedEntry> changed_elsewhere(RunChanges& run_changes,
+                                            const std::vector<std::string>& full_libraries);
 
 // Once they are regenerated: the library's changed entries are forgotten and
 // its pending file removed.
-void forget_changes(const std::string& full_library);
+void forget_changes(RunChanges& run_changes, const std::string& full_library);

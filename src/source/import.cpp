@@ -130,7 +130,7 @@ bool import_document(const ImportTexts& texts, const char* library,
 
 // Under TARVIK_IMPORT=changed a file the library already holds is not
 // compiled again, and counts as imported.
-bool import_if_changed(const Settings& settings, const char* source_file, bool utf8_path,
+bool import_if_changed(ScriptRun& run, const char* source_file, bool utf8_path,
                        const ImportTexts& texts, const char* library,
                        const std::string& full_library, int options, ListedEntries* listed) {
     const ImportedEntry entry{texts.name, texts.type, texts.comments,
@@ -138,21 +138,23 @@ bool import_if_changed(const Settings& settings, const char* source_file, bool u
                               {texts.binary, static_cast<std::size_t>(texts.binary_length)}};
     const std::string shown_file = utf8_path ? shown_name(source_file) : source_file;
     if (listed != nullptr) listed->add(texts.name, texts.type);
-    const bool recording = affected_regeneration_wanted(settings);
+    const bool recording = affected_regeneration_wanted(run.settings);
     if (recording)
-        note_entry_read(full_library, texts.name, texts.type, entry.source, session_is_wide());
-    if (skip_unchanged_import(settings, shown_file.c_str(), full_library, entry)) return true;
-    if (recording && !note_entry_changing(full_library, texts.name, texts.type)) return false;
-    note_import_spelling(full_library, entry);
+        note_entry_read(run.changes, full_library, texts.name, texts.type, entry.source,
+                        session_is_wide());
+    if (skip_unchanged_import(run.settings, run.spellings, shown_file.c_str(), full_library, entry))
+        return true;
+    if (recording && !note_entry_changing(run.changes, full_library, texts.name, texts.type))
+        return false;
+    note_import_spelling(run.spellings, full_library, entry);
     return import_document(texts, library, full_library, options);
 }
 
 // The wide library takes the source as UTF-16, so the file is read into units.
-bool read_and_import(const Settings& settings, const char* source_file, bool utf8_path,
-                     const char* library, const std::string& full_library, int options,
-                     ListedEntries* listed) {
-    const LineEnds line_ends = import_line_ends(settings);
-    const ImportEncoding encoding = import_encoding(settings);
+bool read_and_import(ScriptRun& run, const char* source_file, bool utf8_path, const char* library,
+                     const std::string& full_library, int options, ListedEntries* listed) {
+    const LineEnds line_ends = import_line_ends(run.settings);
+    const ImportEncoding encoding = import_encoding(run.settings);
     if (session_is_wide()) {
         WideExportDocument document;
         if (!(utf8_path ? read_wide_export_file_utf8_with_line_ends(source_file, document,
@@ -160,19 +162,19 @@ bool read_and_import(const Settings& settings, const char* source_file, bool utf
                         : read_wide_export_file_with_line_ends(source_file, document, line_ends,
                                                                encoding)))
             return false;
-        return import_if_changed(settings, source_file, utf8_path, wide_texts(document), library,
+        return import_if_changed(run, source_file, utf8_path, wide_texts(document), library,
                                  full_library, options, listed);
     }
     ExportDocument document;
     if (!read_export_file_with_line_ends(source_file, document, line_ends, encoding)) return false;
-    return import_if_changed(settings, source_file, utf8_path, narrow_texts(document), library,
+    return import_if_changed(run, source_file, utf8_path, narrow_texts(document), library,
                              full_library, options, listed);
 }
 
 // A source file an import command found is named in UTF-8 in the wide
 // edition, as the files named after entries are (see for_each_file).
-int import_from(const Settings& settings, const char* source_file, bool utf8_path,
-                const char* library, int options, ListedEntries* listed = nullptr) {
+int import_from(ScriptRun& run, const char* source_file, bool utf8_path, const char* library,
+                int options, ListedEntries* listed = nullptr) {
     if (!platform::path_exists(library)) return pass_over_missing("library", library, options);
     if (!(utf8_path ? platform::path_exists_utf8(source_file) : platform::path_exists(source_file)))
         return pass_over_missing("file", utf8_path ? shown_name(source_file).c_str() : source_file,
@@ -182,14 +184,14 @@ int import_from(const Settings& settings, const char* source_file, bool utf8_pat
         print_msg("GetFullPathName failed for \"%s\"\n", library);
         return 0;
     }
-    return read_and_import(settings, source_file, utf8_path, library, full_library, options, listed)
-               ? 1
-               : 0;
+    const bool imported =
+        read_and_import(run, source_file, utf8_path, library, full_library, options, listed);
+    return imported ? 1 : 0;
 }
 
-int import_found_file(const Settings& settings, const std::string& source_file,
-                      const std::string& library, int options) {
-    return import_from(settings, source_file.c_str(), session_is_wide(), library.c_str(), options);
+int import_found_file(ScriptRun& run, const std::string& source_file, const std::string& library,
+                      int options) {
+    return import_from(run, source_file.c_str(), session_is_wide(), library.c_str(), options);
 }
 
 void delete_found_file(const std::string& path) {
@@ -200,17 +202,17 @@ void delete_found_file(const std::string& path) {
 }
 
 int import_file(ScriptRun& run, ParamList& params) {
-    return import_found_file(run.settings, params[0], params[1], IMPORT_OPTIONS);
+    return import_found_file(run, params[0], params[1], IMPORT_OPTIONS);
 }
 
 int import_and_delete(ScriptRun& run, ParamList& params) {
-    if (!import_found_file(run.settings, params[0], params[1], IMPORT_OPTIONS)) return 0;
+    if (!import_found_file(run, params[0], params[1], IMPORT_OPTIONS)) return 0;
     delete_found_file(params[0]);
     return 1;
 }
 
 int import_and_delete_ok(ScriptRun& run, ParamList& params) {
-    if (import_found_file(run.settings, params[0], params[1], IMPORT_MOVEOK_OPTIONS)) {
+    if (import_found_file(run, params[0], params[1], IMPORT_MOVEOK_OPTIONS)) {
         print_msg("\t%s\n", shown_name(params[0]).c_str());
         delete_found_file(params[0]);
     }
@@ -219,27 +221,29 @@ int import_and_delete_ok(ScriptRun& run, ParamList& params) {
 
 }  // namespace
 
-int import_source_file(const Settings& settings, const char* source_file, const char* library,
-                       int options) {
-    return import_from(settings, source_file, false, library, options);
+int import_source_file(ScriptRun& run, const char* source_file, const char* library, int options) {
+    return import_from(run, source_file, false, library, options);
 }
 
-int import_listed_source(const Settings& settings, const char* source_file, const char* library,
-                         int options, ListedEntries* listed) {
-    return import_from(settings, source_file, false, library, options, listed);
+int import_listed_source(ScriptRun& run, const char* source_file, const char* library, int options,
+                         ListedEntries* listed) {
+    return import_from(run, source_file, false, library, options, listed);
 }
 
 int import_command(ScriptRun& run, ParamList& params) {
+    forget_spellings(run.spellings);
     if (!import_settings_accepted(run.settings)) return 0;
     return for_each_import_file(run, import_file, params);
 }
 
 int import_move_command(ScriptRun& run, ParamList& params) {
+    forget_spellings(run.spellings);
     if (!import_settings_accepted(run.settings)) return 0;
     return for_each_import_file(run, import_and_delete, params);
 }
 
 int import_moveok_command(ScriptRun& run, ParamList& params) {
+    forget_spellings(run.spellings);
     if (!import_settings_accepted(run.settings)) return 0;
     return for_each_import_file(run, import_and_delete_ok, params);
 }

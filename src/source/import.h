@@ -20,19 +20,18 @@ inline constexpr int IMPORT_PASSED_OVER = 8;
 
 // Imports the export file `source_file` into the library file `library`
 // as the entry its header names, and its binary section, if any, as that
-// entry's binary part, under the import variables of `settings`. 0 after a
-// failure (its message printed, unless the file held a malformed
-// hexadecimal run); 1 after an import; 8 when a missing file or library
-// was passed over.
-int import_source_file(const Settings& settings, const char* source_file, const char* library,
-                       int options);
+// entry's binary part, under the import variables of `run.settings`,
+// keeping in `run` what it reads and changes. 0 after a failure (its
+// message printed, unless the file held a malformed hexadecimal run); 1
+// after an import; 8 when a missing file or library was passed over.
+int import_source_file(ScriptRun& run, const char* source_file, const char* library, int options);
 
 struct ListedEntries;
 // import_source_file for an import driven by an object list: the entry the
 // file's header names is added to `listed` (when given) before anything is
 // compiled, as sync keeps what its list names.
-int import_listed_source(const Settings& settings, const char* source_file, const char* library,
-                         int options, ListedEntries* listed);
+int import_listed_source(ScriptRun& run, const char* source_file, const char* library, int options,
+                         ListedEntries* listed);
 
 // import PATTERN, LIBRARY: every matching file, reporting compile errors
 // without failing on them; the first failing file ends the command.

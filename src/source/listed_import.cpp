@@ -53,9 +53,9 @@ bool note_unlisted(const DirEntry& entry, void* user_data) {
     return true;
 }
 
-int remove_entry(const Settings& settings, const std::string& library, const DirEntry& entry) {
-    if (affected_regeneration_wanted(settings) &&
-        !note_entry_changing(platform::full_path(library.c_str()), entry.name.c_str(),
+int remove_entry(ScriptRun& run, const std::string& library, const DirEntry& entry) {
+    if (affected_regeneration_wanted(run.settings) &&
+        !note_entry_changing(run.changes, platform::full_path(library.c_str()), entry.name.c_str(),
                              entry.entry_type))
         return 0;
     const std::int32_t result =
@@ -71,7 +71,7 @@ int remove_entry(const Settings& settings, const std::string& library, const Dir
 
 // Binary parts go first, so that no entry is ever left with a binary part
 // of a source that is gone.
-int remove_unlisted_entries(const Settings& settings, const std::string& library,
+int remove_unlisted_entries(ScriptRun& run, const std::string& library,
                             const ListedEntries& listed) {
     if (!platform::path_exists(library.c_str())) return 1;
     Unlisted unlisted{&listed, {}};
@@ -81,7 +81,7 @@ int remove_unlisted_entries(const Settings& settings, const std::string& library
         for (const DirEntry& entry : unlisted.entries) {
             if ((entry.entry_type == ENTRY_TYPE_BIN) != binary) continue;
             if (platform::interrupted()) return 0;
-            if (!remove_entry(settings, library, entry)) return 0;
+            if (!remove_entry(run, library, entry)) return 0;
         }
     }
     return 1;
@@ -93,47 +93,45 @@ int keep_entries_of_empty_list(const std::string& list) {
     return 1;
 }
 
-int import_planned_object(const Settings& settings, int options, ListPlan& plan,
-                          const PlanStep& step) {
+int import_planned_object(ScriptRun& run, int options, ListPlan& plan, const PlanStep& step) {
     PlannedList& list = plan.lists[step.list];
     const std::string& object = list.objects[step.object];
-    const int result =
-        import_listed_source(settings, object.c_str(), list.library_path.c_str(), options,
-                             import_syncs(settings) ? &list.keeps : nullptr);
+    const int result = import_listed_source(run, object.c_str(), list.library_path.c_str(), options,
+                                            import_syncs(run.settings) ? &list.keeps : nullptr);
     // Passed over for its library, the file may still be there.
     if (result == IMPORT_PASSED_OVER && !platform::path_exists(object.c_str()))
         ++plan.files.missing;
     return result;
 }
 
-int keep_listed_entries(const Settings& settings, const PlannedList& list) {
+int keep_listed_entries(ScriptRun& run, const PlannedList& list) {
     if (list.objects.empty()) return keep_entries_of_empty_list(list.shown);
-    return remove_unlisted_entries(settings, list.library_path, list.keeps);
+    return remove_unlisted_entries(run, list.library_path, list.keeps);
 }
 
-int run_step(const Settings& settings, int options, ListPlan& plan, const PlanStep& step) {
+int run_step(ScriptRun& run, int options, ListPlan& plan, const PlanStep& step) {
     if (step.ambiguity) platform::note_ambiguous_path(*step.ambiguity);
     switch (step.kind) {
         case StepKind::NAME_LIST: print_msg("\t%s\n", step.text.c_str()); return 1;
         case StepKind::PASS_OVER: say_list_passed_over(step.text); return 1;
         case StepKind::FAIL: print_msg("%s", step.text.c_str()); return 0;
-        case StepKind::IMPORT: return import_planned_object(settings, options, plan, step);
-        case StepKind::KEEP_LISTED: return keep_listed_entries(settings, plan.lists[step.list]);
+        case StepKind::IMPORT: return import_planned_object(run, options, plan, step);
+        case StepKind::KEEP_LISTED: return keep_listed_entries(run, plan.lists[step.list]);
     }
     return 0;
 }
 
-int import_matching_lists(const Settings& settings, ParamList& params, int options) {
+int import_matching_lists(ScriptRun& run, ParamList& params, int options) {
     std::vector<std::string> paths;
     if (missing_ok(options) && names_missing_object_list(params[0]))
         paths.push_back(params[0]);
     else if (!matching_files(params, 0, false, paths))
         return 0;
-    const ListReading reading = listed_reading(settings, options);
+    const ListReading reading = listed_reading(run.settings, options);
     ListPlan plan;
     for (const std::string& path : paths) plan_pbg_file(plan, reading, path, params[1]);
-    order_plan(plan, ancestry_order_wanted(settings));
-    if (!import_planned_lists(settings, options, plan)) return 0;
+    order_plan(plan, ancestry_order_wanted(run.settings));
+    if (!import_planned_lists(run, options, plan)) return 0;
     return finish_listed_import(plan, options);
 }
 
@@ -148,10 +146,10 @@ ListReading listed_reading(const Settings& settings, int options) {
     return reading;
 }
 
-int import_planned_lists(const Settings& settings, int options, ListPlan& plan) {
+int import_planned_lists(ScriptRun& run, int options, ListPlan& plan) {
     for (const PlanStep& step : plan.steps) {
         if (platform::interrupted()) return 0;
-        if (!run_step(settings, options, plan, step)) return 0;
+        if (!run_step(run, options, plan, step)) return 0;
     }
     return 1;
 }
@@ -169,11 +167,13 @@ bool names_missing_object_list(const std::string& pattern) {
 }
 
 int import_pbg2pbl_command(ScriptRun& run, ParamList& params) {
+    forget_spellings(run.spellings);
     if (!import_settings_accepted(run.settings)) return 0;
-    return import_matching_lists(run.settings, params, PBG2PBL_OPTIONS);
+    return import_matching_lists(run, params, PBG2PBL_OPTIONS);
 }
 
 int import_pbg2pbl_any_command(ScriptRun& run, ParamList& params) {
+    forget_spellings(run.spellings);
     if (!import_settings_accepted(run.settings)) return 0;
-    return import_matching_lists(run.settings, params, PBG2PBL_ANY_OPTIONS);
+    return import_matching_lists(run, params, PBG2PBL_ANY_OPTIONS);
 }

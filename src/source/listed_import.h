@@ -27,7 +27,7 @@ ListReading listed_reading(const Settings& settings, int options);
 // (a list that names nothing deletes nothing, and says so). The first
 // failing step (a list that cannot be read, an import, a deletion the
 // library refuses) ends the command.
-int import_planned_lists(const Settings& settings, int options, ListPlan& plan);
+int import_planned_lists(ScriptRun& run, int options, ListPlan& plan);
 
 // Ends a command once its plan ran: under IMPORT_MISSING_OK, a failure when
 // not one listed file was found, else a line that counts those passed over.

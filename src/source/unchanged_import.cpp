@@ -33,16 +33,9 @@ ImportMode import_mode(const Settings& settings) {
 // with the imports it makes: an import in ancestry order goes from library
 // to library and back. A library is known by its platform::path_identity,
 // so that an import through another spelling of it updates the one listing.
+// The listings are the run record's (`run.spellings`, base/import_record.h).
 
-using SpelledNames = std::map<std::pair<std::string, std::int32_t>, std::string>;
-
-struct KeptSpellings {
-    std::map<std::string, std::string> identities;  // by the full path the imports name
-    std::map<std::string, SpelledNames> listings;   // by identity
-};
-KeptSpellings spellings;
-
-const std::string& identity_of(const std::string& library) {
+const std::string& identity_of(KeptSpellings& spellings, const std::string& library) {
     auto found = spellings.identities.find(library);
     if (found == spellings.identities.end())
         found =
@@ -57,9 +50,9 @@ bool note_spelling(const DirEntry& entry, void* names) {
 }
 
 // The listing of `library`, listed anew; null, keeping none, when it cannot.
-SpelledNames* list_spellings(const std::string& library) {
+SpelledNames* list_spellings(KeptSpellings& spellings, const std::string& library) {
     SpelledNames names;
-    const std::string& identity = identity_of(library);
+    const std::string& identity = identity_of(spellings, library);
     if (orca_library_directory(library.c_str(), note_spelling, &names) != ORCA_OK) {
         spellings.listings.erase(identity);
         return nullptr;
@@ -71,12 +64,12 @@ SpelledNames* list_spellings(const std::string& library) {
 
 // The name as the library holds it; a name not in the listing kept asks the
 // library again, as an entry may have come since.
-bool stored_spelling(const std::string& library, const char* name, std::int32_t type,
-                     std::string& spelled) {
-    const std::pair<std::string, std::int32_t> key{ascii_lowered(name), type};
-    const auto listed = spellings.listings.find(identity_of(library));
+bool stored_spelling(KeptSpellings& spellings, const std::string& library, const char* name,
+                     std::int32_t type, std::string& spelled) {
+    const EntryKey key{ascii_lowered(name), type};
+    const auto listed = spellings.listings.find(identity_of(spellings, library));
     SpelledNames* names = listed == spellings.listings.end() ? nullptr : &listed->second;
-    if (names == nullptr || names->count(key) == 0) names = list_spellings(library);
+    if (names == nullptr || names->count(key) == 0) names = list_spellings(spellings, library);
     if (names == nullptr) return false;
     const auto found = names->find(key);
     if (found == names->end()) return false;
@@ -84,9 +77,11 @@ bool stored_spelling(const std::string& library, const char* name, std::int32_t 
     return true;
 }
 
-bool same_spelling(const std::string& library, const ImportedEntry& entry) {
+bool same_spelling(KeptSpellings& spellings, const std::string& library,
+                   const ImportedEntry& entry) {
     std::string spelled;
-    return stored_spelling(library, entry.name, entry.type, spelled) && spelled == entry.name;
+    return stored_spelling(spellings, library, entry.name, entry.type, spelled) &&
+           spelled == entry.name;
 }
 
 std::size_t character_size() { return session_is_wide() ? 2 : 1; }
@@ -139,7 +134,8 @@ bool same_source(std::string_view imported, std::string_view exported, bool with
 // text is read back, the source before the binary part. An entry the
 // library holds uncompiled is imported again, as its ancestors may compile
 // now.
-bool library_holds(const std::string& library, const ImportedEntry& entry) {
+bool library_holds(KeptSpellings& spellings, const std::string& library,
+                   const ImportedEntry& entry) {
     if (!crosses_to_library(library, entry.name)) return false;
     EntryInfo info;
     if (orca_entry_information(library.c_str(), entry.name, entry.type, &info) != ORCA_OK)
@@ -166,31 +162,33 @@ bool library_holds(const std::string& library, const ImportedEntry& entry) {
             exported.text() != entry.binary)
             return false;
     }
-    return same_spelling(library, entry);
+    return same_spelling(spellings, library, entry);
 }
 
 }  // namespace
 
+void forget_spellings(KeptSpellings& spellings) { spellings = KeptSpellings{}; }
+
 bool import_mode_accepted(const Settings& settings) {
-    // A new command: the libraries may have changed since the last one.
-    spellings = KeptSpellings{};
     if (!setting_accepted(settings, Setting::IMPORT_MODE)) return false;
     return line_ends_accepted(settings) && import_encoding_accepted(settings);
 }
 
 bool import_syncs(const Settings& settings) { return import_mode(settings) == ImportMode::SYNC; }
 
-void note_import_spelling(const std::string& library, const ImportedEntry& entry) {
-    const auto listed = spellings.listings.find(identity_of(library));
+void note_import_spelling(KeptSpellings& spellings, const std::string& library,
+                          const ImportedEntry& entry) {
+    const auto listed = spellings.listings.find(identity_of(spellings, library));
     if (listed == spellings.listings.end()) return;
     listed->second[{ascii_lowered(entry.name), entry.type}] = entry.name;
 }
 
-bool skip_unchanged_import(const Settings& settings, const char* source_file,
-                           const std::string& library, const ImportedEntry& entry) {
+bool skip_unchanged_import(const Settings& settings, KeptSpellings& spellings,
+                           const char* source_file, const std::string& library,
+                           const ImportedEntry& entry) {
     const ImportMode mode = import_mode(settings);
     if (mode != ImportMode::CHANGED && mode != ImportMode::SYNC) return false;
-    if (!library_holds(library, entry)) return false;
+    if (!library_holds(spellings, library, entry)) return false;
     print_msg("\tunchanged: %s\n", source_file);
     return true;
 }

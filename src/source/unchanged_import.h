@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/choice.h"
+#include "base/import_record.h"
 
 // What an import hands the library for one file, the texts in the form
 // they cross (UTF-16LE bytes for the wide library).
@@ -28,6 +29,10 @@ struct ImportedEntry {
 // command asks before its first file.
 bool import_mode_accepted(const Settings& settings);
 
+// Every import command starts with this: the libraries may have changed
+// since the last one, so no spelling learnt before is trusted.
+void forget_spellings(KeptSpellings& spellings);
+
 // TARVIK_IMPORT=sync: as "changed", and an import driven by PBG files also
 // takes out of each library the entries its PBG file does not list.
 bool import_syncs(const Settings& settings);
@@ -35,12 +40,14 @@ bool import_syncs(const Settings& settings);
 // Under TARVIK_IMPORT=changed or sync, whether `library` (a full path, as
 // the import names it) already holds `entry` exactly: the same comment, the
 // same source, the same binary part or none on both sides, the name in the
-// same letter case, the entry compiled. Then the file is named as skipped
-// and true is given. Anything the library cannot answer counts as a change
-// and prints nothing.
-bool skip_unchanged_import(const Settings& settings, const char* source_file,
-                           const std::string& library, const ImportedEntry& entry);
+// same letter case (as the command's `spellings` keep it), the entry
+// compiled. Then the file is named as skipped and true is given. Anything
+// the library cannot answer counts as a change and prints nothing.
+bool skip_unchanged_import(const Settings& settings, KeptSpellings& spellings,
+                           const char* source_file, const std::string& library,
+                           const ImportedEntry& entry);
 
 // An import of `entry` into `library` is about to be made: its name is
 // spelled as the file spells it from now on.
-void note_import_spelling(const std::string& library, const ImportedEntry& entry);
+void note_import_spelling(KeptSpellings& spellings, const std::string& library,
+                          const ImportedEntry& entry);

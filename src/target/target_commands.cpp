@@ -261,13 +261,14 @@ int fail_without_lists(const TargetLists& lists) {
 }
 
 int run_target_import(ScriptRun& run, ParamList& params, int options) {
+    forget_spellings(run.spellings);
     if (!import_settings_accepted(run.settings)) return 0;
     strip_trailing_separator(params[1]);
     if (!import_encoding_accepted(run.settings)) return 0;
     TargetLists lists{params[1], listed_reading(run.settings, options), {}};
     plan_target_lists(lists, params[0]);
     order_plan(lists.plan, ancestry_order_wanted(run.settings));
-    if (!import_planned_lists(run.settings, options, lists.plan)) return 0;
+    if (!import_planned_lists(run, options, lists.plan)) return 0;
     if (!fail_without_lists(lists)) return 0;
     return finish_listed_import(lists.plan, options);
 }

@@ -193,20 +193,21 @@ bool holds_word(const std::string& words, const std::string& word) {
 // The wide library's source is read as UTF-16LE: runs beyond ASCII, a
 // surrogate pair among them, come out as the same words as from UTF-8.
 TEST(RunChanges, AWideSourceGivesTheWordsOfItsText) {
+    RunChanges changes;
     const std::string library = "/nowhere/run_changes_test.pbl";
-    note_entry_read(library, "u_wide", 6,
+    note_entry_read(changes, library, "u_wide", 6,
                     utf16le(u"global type u_wide from w_men\u00fc\r\n"
                             u"// \U0001F600x W_Main\u00e9 \u4e2d\u6587 u_x\r\n"),
                     true);
-    const ReadSource* read = source_read_in_run(library, "u_wide", 6);
+    const ReadSource* read = source_read_in_run(changes, library, "u_wide", 6);
     ASSERT_NE(read, nullptr);
     EXPECT_TRUE(read->readable);
     EXPECT_EQ(read->ancestry.ancestor, "w_men\xc3\xbc");
     for (const char* word : {"w_men\xc3\xbc", "w_main\xc3\xa9", "\xe4\xb8\xad\xe6\x96\x87", "u_x"})
         EXPECT_TRUE(holds_word(read->words, word)) << word << " in " << read->words;
 
-    note_entry_read(library, "u_bad", 6, utf16le(u"x \xd800 y"), true);
-    read = source_read_in_run(library, "u_bad", 6);
+    note_entry_read(changes, library, "u_bad", 6, utf16le(u"x \xd800 y"), true);
+    read = source_read_in_run(changes, library, "u_bad", 6);
     ASSERT_NE(read, nullptr);
     EXPECT_FALSE(read->readable);
 }
@@ -214,21 +215,22 @@ TEST(RunChanges, AWideSourceGivesTheWordsOfItsText) {
 // ASCII is copied four units at a time: a unit beyond it at any place of
 // such a block, at the end of the source, or an odd last byte.
 TEST(RunChanges, AWideSourceIsReadWhereverItsUnitsBeyondAsciiFall) {
+    RunChanges changes;
     const std::string library = "/nowhere/run_changes_blocks.pbl";
     for (std::size_t padding = 0; padding < 8; ++padding) {
         const std::u16string ancestor = std::u16string(padding, u'a') + u"\u00e9";
         for (const std::u16string& end : {std::u16string(u"\r\nend type\r\n"), std::u16string()}) {
             SCOPED_TRACE(testing::Message() << padding << (end.empty() ? " at the end" : ""));
-            note_entry_read(library, "u_blocks", 6,
+            note_entry_read(changes, library, "u_blocks", 6,
                             utf16le(u"global type u_blocks from " + ancestor + end), true);
-            const ReadSource* read = source_read_in_run(library, "u_blocks", 6);
+            const ReadSource* read = source_read_in_run(changes, library, "u_blocks", 6);
             ASSERT_NE(read, nullptr);
             EXPECT_TRUE(read->readable);
             EXPECT_EQ(read->ancestry.ancestor, std::string(padding, 'a') + "\xc3\xa9");
         }
     }
-    note_entry_read(library, "u_odd", 6, utf16le(u"global type u_odd") + "g", true);
-    const ReadSource* read = source_read_in_run(library, "u_odd", 6);
+    note_entry_read(changes, library, "u_odd", 6, utf16le(u"global type u_odd") + "g", true);
+    const ReadSource* read = source_read_in_run(changes, library, "u_odd", 6);
     ASSERT_NE(read, nullptr);
     EXPECT_FALSE(read->readable);
 }
@@ -242,7 +244,7 @@ namespace fs = std::filesystem;
 constexpr std::int32_t USER_OBJECT = 6;  // "uo"
 
 // A pending file as a run left it, beside a library of a folder of its own:
-// the state of this process keeps what it read of each library.
+// the fixture's record of the run keeps what it read of each library.
 class PendingFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -253,7 +255,8 @@ protected:
         pending_ = pending_file_of(library_);
     }
     void TearDown() override {
-        forget_changes(library_);  // which closes the file, as Windows removes no open file
+        // Which closes the file, as Windows removes no open file.
+        forget_changes(changes_, library_);
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
     }
@@ -265,12 +268,14 @@ protected:
         std::ifstream in(pending_, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    std::vector<std::string> changed_names() const {
+    std::vector<std::string> changed_names() {
         std::vector<std::string> names;
-        for (const ChangedEntry& entry : changed_entries(library_)) names.push_back(entry.name);
+        for (const ChangedEntry& entry : changed_entries(changes_, library_))
+            names.push_back(entry.name);
         return names;
     }
 
+    RunChanges changes_;
     fs::path dir_;
     std::string library_;
     std::string pending_;
@@ -296,8 +301,8 @@ TEST_F(PendingFileTest, ALastLineWithoutItsEndIsNotReadNorJoined) {
         SetUp();
         write_pending(c.left);
         EXPECT_EQ(changed_names(), c.read);
-        ASSERT_TRUE(note_entry_changing(library_, "U_C", USER_OBJECT));
-        ASSERT_TRUE(note_entry_changing(library_, "u_d", USER_OBJECT));
+        ASSERT_TRUE(note_entry_changing(changes_, library_, "U_C", USER_OBJECT));
+        ASSERT_TRUE(note_entry_changing(changes_, library_, "u_d", USER_OBJECT));
         std::string whole;
         for (const std::string& name : c.read) whole += "uo " + name + "\n";
         EXPECT_EQ(pending(), whole + "uo u_c\nuo u_d\n");
@@ -308,10 +313,10 @@ TEST_F(PendingFileTest, ALastLineWithoutItsEndIsNotReadNorJoined) {
 // written again, so what was there stays as it was.
 TEST_F(PendingFileTest, AChangeAppendsOneLine) {
     write_pending("uo u_z\r\nnot a line\n");
-    ASSERT_TRUE(note_entry_changing(library_, "u_b", USER_OBJECT));
-    ASSERT_TRUE(note_entry_changing(library_, "u_a", USER_OBJECT));
-    ASSERT_TRUE(note_entry_changing(library_, "U_B", USER_OBJECT));
-    ASSERT_TRUE(note_entry_changing(library_, "u_z", USER_OBJECT));
+    ASSERT_TRUE(note_entry_changing(changes_, library_, "u_b", USER_OBJECT));
+    ASSERT_TRUE(note_entry_changing(changes_, library_, "u_a", USER_OBJECT));
+    ASSERT_TRUE(note_entry_changing(changes_, library_, "U_B", USER_OBJECT));
+    ASSERT_TRUE(note_entry_changing(changes_, library_, "u_z", USER_OBJECT));
     EXPECT_EQ(pending(), "uo u_z\r\nnot a line\nuo u_b\nuo u_a\n");
     EXPECT_EQ(changed_names(), (std::vector<std::string>{"u_a", "u_b", "u_z"}));
 }
@@ -321,11 +326,11 @@ TEST_F(PendingFileTest, AChangeAppendsOneLine) {
 TEST_F(PendingFileTest, ForgettingRemovesAFileOfAPartLineOnly) {
     write_pending("uo u_");
     EXPECT_TRUE(changed_names().empty());
-    forget_changes(library_);
+    forget_changes(changes_, library_);
     EXPECT_FALSE(fs::exists(pending_));
-    ASSERT_TRUE(note_entry_changing(library_, "u_a", USER_OBJECT));
+    ASSERT_TRUE(note_entry_changing(changes_, library_, "u_a", USER_OBJECT));
     EXPECT_EQ(pending(), "uo u_a\n");
-    forget_changes(library_);
+    forget_changes(changes_, library_);
     EXPECT_FALSE(fs::exists(pending_));
 }
 

@@ -87,8 +87,9 @@ protected:
     // Runs one import; gives its result and fills `printed`.
     int run(const std::string& source, const std::string& library, int options,
             std::string& printed) {
+        ScriptRun script_run;
         testing::internal::CaptureStdout();
-        int result = import_source_file(Settings{}, source.c_str(), library.c_str(), options);
+        int result = import_source_file(script_run, source.c_str(), library.c_str(), options);
         std::fflush(stdout);
         printed = testing::internal::GetCapturedStdout();
         return result;
