@@ -108,10 +108,15 @@ TEST(SolutionSource, CharactersBeyondAsciiKeepTheirMeaningInEachEdition) {
             << error;
         EXPECT_EQ(std::u16string(document.entry_text), units);
         ExportDocument narrow_document;
-        ASSERT_TRUE(read_solution_source("f.sru", bytes, "f.sru", {}, narrow_document, error))
-            << error;
-#ifndef _WIN32
+        const bool narrow =
+            read_solution_source("f.sru", bytes, "f.sru", {}, narrow_document, error);
+#ifdef _WIN32
+        // No ANSI code page spells the emoji: the 8-bit edition refuses the file.
+        EXPECT_FALSE(narrow);
+        EXPECT_EQ(error, "file \"f.sru\", line 1: a character the system's 8-bit form lacks");
+#else
         // The system's 8-bit form is UTF-8 here.
+        ASSERT_TRUE(narrow) << error;
         EXPECT_EQ(std::string(narrow_document.entry_text),
                   "s = \"caf\xC3\xA9 \xF0\x9F\x98\x80\"\r\n");
 #endif
