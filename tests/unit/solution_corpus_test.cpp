@@ -62,12 +62,24 @@ TEST(SolutionCorpus, TheSolutionsBinGivesTheWorkspaceExportsSection) {
     EXPECT_EQ(section, document.binary_section);
 }
 
+// The 8-bit edition refuses a character the system's 8-bit form lacks: on
+// Windows the ANSI code page; on POSIX it is UTF-8, which lacks none.
+bool refused_for_the_code_page(const std::string& error) {
+#ifdef _WIN32
+    return error.ends_with("a character the system's 8-bit form lacks");
+#else
+    (void)error;
+    return false;
+#endif
+}
+
 // Every header-less source of the solution reads in both editions, every
 // project and the solution too.
 TEST(SolutionCorpus, EverySourceReadsInBothEditions) {
     const fs::path root = corpus();
     if (root.empty()) GTEST_SKIP() << "no corpus (TARVIK_CORPUS or ../shared/corpus)";
     std::size_t sources = 0;
+    std::size_t refused = 0;
     for (const auto& entry : fs::recursive_directory_iterator(root / "2025-solution")) {
         const std::string path = entry.path().string();
         if (!entry.is_regular_file() || entry.path().extension().string().size() != 4 ||
@@ -78,13 +90,21 @@ TEST(SolutionCorpus, EverySourceReadsInBothEditions) {
         ExportDocument document;
         WideExportDocument wide_document;
         std::string error;
-        EXPECT_TRUE(read_solution_source(path, bytes, path, {}, document, error)) << error;
         EXPECT_TRUE(read_wide_solution_source(path, bytes, path, {}, wide_document, error))
             << error;
-        EXPECT_EQ(document.entry_name, entry.path().stem().string());
         ++sources;
+        const bool narrow = read_solution_source(path, bytes, path, {}, document, error);
+        if (!narrow && refused_for_the_code_page(error)) {
+            ++refused;
+            continue;
+        }
+        EXPECT_TRUE(narrow) << error;
+        EXPECT_EQ(document.entry_name, entry.path().stem().string());
     }
     EXPECT_GE(sources, 800u);
+    // The IDE writes U+FEFF into a project object's settings
+    // (p_powerclient.srj), a character no ANSI code page spells.
+    EXPECT_LE(refused, 2u);
 }
 
 // Every project of the solution gives its libraries, and every source it
