@@ -43,6 +43,8 @@ import sys
 import tempfile
 import time
 
+from regenerate_affected import inclusive_instructions  # the same callgrind reading
+
 PENDING = "a.pbl.tarvik-pending"
 # strace -y names the file behind each descriptor: write(3</dir/file>, ..., n) = n
 WRITE_LINE = re.compile(r'^(?:\d+ +)?write\(\d+<([^>]*)>, .* = (\d+)$')
@@ -143,22 +145,6 @@ def record_traffic(args, folder):
 AFFECTED_FUNCTIONS = ["note_entry_changing", "note_entry_read", "distinct_words"]
 
 
-def inclusive_instructions(annotated):
-    """Function name -> inclusive instructions, from callgrind_annotate's
-    --inclusive=yes output (every clone and every call summed)."""
-    found = {}
-    for line in annotated.splitlines():
-        m = re.match(r"\s*([\d,]+) \([^)]*\)\s+(?:[^\s:]+:)?(.*)$", line)
-        if not m:
-            continue
-        count, symbol = int(m.group(1).replace(",", "")), m.group(2)
-        for name in AFFECTED_FUNCTIONS:
-            if re.match(r"(\(anonymous namespace\)::)?%s(\[abi:cxx11\])?\(" % name, symbol):
-                if "{lambda" not in symbol and "[clone" not in symbol:
-                    found[name] = found.get(name, 0) + count
-    return found
-
-
 def instructions(args, folder, affected):
     """One run under callgrind: the whole run's instructions, and the
     inclusive ones of AFFECTED_FUNCTIONS."""
@@ -168,7 +154,7 @@ def instructions(args, folder, affected):
     annotated = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", out],
                                stdout=subprocess.PIPE, check=True).stdout.decode("latin-1")
     os.remove(out)
-    parts = inclusive_instructions(annotated)
+    parts = inclusive_instructions(annotated, AFFECTED_FUNCTIONS)
     total = re.search(r"([\d,]+) \(100.0%\)\s+PROGRAM TOTALS", annotated)
     parts["total"] = int(total.group(1).replace(",", "")) if total else 0
     return parts

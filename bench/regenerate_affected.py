@@ -252,16 +252,17 @@ def measure_commit(args, root, kept, values, path):
 # ---------------------------------------------------------------- the closure's instructions
 
 
-def inclusive_instructions(annotated):
-    """Function name -> inclusive instructions, from callgrind_annotate's
-    --inclusive=yes output (every clone and every call summed)."""
+def inclusive_instructions(annotated, names=CLOSURE_FUNCTIONS):
+    """Function name (of `names`) -> inclusive instructions, from
+    callgrind_annotate's --inclusive=yes output (every clone and every call
+    summed)."""
     found = {}
     for line in annotated.splitlines():
         m = re.match(r"\s*([\d,]+) \([^)]*\)\s+(?:[^\s:]+:)?(.*)$", line)
         if not m:
             continue
         count, symbol = int(m.group(1).replace(",", "")), m.group(2)
-        for name in CLOSURE_FUNCTIONS:
+        for name in names:
             if re.match(r"(\(anonymous namespace\)::)?%s(\[abi:cxx11\])?\(" % name, symbol):
                 if "{lambda" not in symbol and "[clone" not in symbol:
                     found[name] = found.get(name, 0) + count

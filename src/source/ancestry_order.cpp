@@ -63,6 +63,11 @@ bool import_settings_accepted(const Settings& settings) {
     return import_mode_accepted(settings) && order_accepted(settings);
 }
 
+bool import_command_starts(ScriptRun& run) {
+    forget_spellings(run.spellings);
+    return import_settings_accepted(run.settings);
+}
+
 int for_each_import_file(ScriptRun& run, CommandHandler handler, ParamList& params) {
     if (!ancestry_order_wanted(run.settings)) return for_each_file(run, handler, params, 0, true);
     std::vector<std::string> paths;

@@ -18,6 +18,11 @@
 // import_mode_accepted (source/unchanged_import.h), then order_accepted.
 bool import_settings_accepted(const Settings& settings);
 
+// Where every import command starts: the spellings an earlier command learnt
+// are forgotten (the libraries may have changed since), then
+// import_settings_accepted.
+bool import_command_starts(ScriptRun& run);
+
 // for_each_file over the pattern in slot 0, with names in the calls' form
 // (as "import" finds its files), in ancestry order when the run's settings
 // want it.

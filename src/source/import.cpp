@@ -231,19 +231,16 @@ int import_listed_source(ScriptRun& run, const char* source_file, const char* li
 }
 
 int import_command(ScriptRun& run, ParamList& params) {
-    forget_spellings(run.spellings);
-    if (!import_settings_accepted(run.settings)) return 0;
+    if (!import_command_starts(run)) return 0;
     return for_each_import_file(run, import_file, params);
 }
 
 int import_move_command(ScriptRun& run, ParamList& params) {
-    forget_spellings(run.spellings);
-    if (!import_settings_accepted(run.settings)) return 0;
+    if (!import_command_starts(run)) return 0;
     return for_each_import_file(run, import_and_delete, params);
 }
 
 int import_moveok_command(ScriptRun& run, ParamList& params) {
-    forget_spellings(run.spellings);
-    if (!import_settings_accepted(run.settings)) return 0;
+    if (!import_command_starts(run)) return 0;
     return for_each_import_file(run, import_and_delete_ok, params);
 }

@@ -167,13 +167,11 @@ bool names_missing_object_list(const std::string& pattern) {
 }
 
 int import_pbg2pbl_command(ScriptRun& run, ParamList& params) {
-    forget_spellings(run.spellings);
-    if (!import_settings_accepted(run.settings)) return 0;
+    if (!import_command_starts(run)) return 0;
     return import_matching_lists(run, params, PBG2PBL_OPTIONS);
 }
 
 int import_pbg2pbl_any_command(ScriptRun& run, ParamList& params) {
-    forget_spellings(run.spellings);
-    if (!import_settings_accepted(run.settings)) return 0;
+    if (!import_command_starts(run)) return 0;
     return import_matching_lists(run, params, PBG2PBL_ANY_OPTIONS);
 }

@@ -261,8 +261,7 @@ int fail_without_lists(const TargetLists& lists) {
 }
 
 int run_target_import(ScriptRun& run, ParamList& params, int options) {
-    forget_spellings(run.spellings);
-    if (!import_settings_accepted(run.settings)) return 0;
+    if (!import_command_starts(run)) return 0;
     strip_trailing_separator(params[1]);
     if (!import_encoding_accepted(run.settings)) return 0;
     TargetLists lists{params[1], listed_reading(run.settings, options), {}};
